@@ -1,0 +1,149 @@
+// The start-up sequence, its failure guard, the version check and closing.
+#include "startup.h"
+
+#include "core/documents.h"
+#include "core/error_log.h"
+#include "core/event.h"
+#include "core/global_vars.h"
+#include "core/remote_documents.h"
+#include "core/utility.h"
+#include "gui/events_tab.h"
+#include "gui/schedule_tab.h"
+#include "gui/shell.h"
+#include "platform/browser.h"
+#include "platform/http.h"
+#include "platform/message_box.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QImageReader>
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace tavrel {
+
+namespace {
+
+class StartupError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+template <typename Body> decltype(auto) step(int number, const char* name, Body&& body) {
+    return in_call("start-up step " + std::to_string(number) + ": " + name, std::forward<Body>(body));
+}
+
+// The window icon: the file must exist and be an ICO image.
+QIcon read_window_icon() {
+    const QString path = get_resource_path(Globals::application_icon);
+    QImageReader reader(path, "ico");
+    reader.setAutoDetectImageFormat(false);
+    if (reader.read().isNull())
+        throw StartupError("the window icon " + path.toStdString() + " is missing or is not an icon (" +
+                           reader.errorString().toStdString() + ")");
+    return QIcon(path);
+}
+
+void run_startup() {
+    step(1, "check_for_updates", check_for_updates);
+
+    const std::shared_ptr<const Schedule> schedule = step(2, "get_event_schedule", [] {
+        auto fetched = EventsTZ::get_event_schedule();
+        if (!fetched)
+            throw StartupError("the schedule document could not be obtained from " +
+                               document_url("events.json").toStdString());
+        return fetched;
+    });
+
+    const RemoteSettings remote = step(3, "remote settings", [] {
+        const QString url = document_url("config.yaml");
+        const HttpResponse response = in_call("fetch " + url.toStdString(), [&] { return http_get(url); });
+        RemoteSettings settings = parse_remote_settings(response.body);
+        Globals::server_time_delay = settings.server_delay;
+        return settings;
+    });
+
+    auto* root = step(4, "main window", [] {
+        auto* window = new RootWindow;
+        window->setWindowTitle(Globals::application_name + QStringLiteral(" v") + Globals::application_version);
+        window->setWindowIcon(read_window_icon());
+        window->close_handler = [window] { on_close(window); };
+        window->resize(500, 500);
+        return window;
+    });
+
+    const TabFrames tab_frames = step(5, "create_tab_frames", [&] { return create_tab_frames(root); });
+    step(6, "create_activity_log", [&] { Globals::activity_log = create_activity_log(root); });
+    const EventFrame events = step(7, "create_event_frame", [&] { return create_event_frame(tab_frames, 0); });
+    // Step 8, the Settings tab, fills page 1 here.
+    step(9, "create_schedule_frame", [&] { create_schedule_frame(tab_frames, 2, *schedule); });
+    ObservableText* str_server_time = step(10, "create_footer", [&] {
+        return create_footer(root, events.event_data_left, events.event_data_right);
+    });
+    step(11, "set_settings", [&] {
+        // The stored settings are applied here; applying them also builds the selection.
+        connect_selection(events.event_data_left, events.event_data_right);
+    });
+    step(12, "start-up lines", [&] {
+        add_activity(QStringLiteral("Check the corresponding boxes to enable tracking of events."), 0,
+                     QStringLiteral("blue"));
+        add_activity(QStringLiteral("Sound Alerts can be enabled or disabled entirely in the settings tab."), 0,
+                     QStringLiteral("blue"));
+        add_activity(QStringLiteral("If there is any problem, please contact me on Discord: Pelmor#0001"), 0,
+                     QStringLiteral("blue"));
+        if (const auto disclaimer = disclaimer_line(remote))
+            add_activity(QString::fromStdString(*disclaimer), 0, QStringLiteral("purple"));
+    });
+    step(13, "update_event_frame", [&] {
+        update_event_frame(root, events.event_data_left, events.event_data_right, events.str_next_events);
+    });
+    step(14, "update_footer", [&] { update_footer(root, str_server_time); });
+    // Step 15, the speech worker, starts here.
+    step(16, "event loop", [&] {
+        root->show();
+        QApplication::exec();
+    });
+}
+
+} // namespace
+
+void check_for_updates() {
+    const QString url = document_url("version.txt");
+    const HttpResponse response = in_call("fetch " + url.toStdString(), [&] { return http_get(url); });
+    if (parse_version_text(response.text()) == Globals::application_version)
+        return;
+    message_boxes().information(QStringLiteral("Update Available"),
+                                QStringLiteral("There has been an update to the app.\n"
+                                               "Please download the latest version.\n\n"
+                                               "By clicking OK you will be redirected to my website.\n\n") +
+                                    Globals::website);
+    browser().open(Globals::website);
+    end_process(0);
+}
+
+void on_close(RootWindow* root) {
+    add_activity(QStringLiteral("Closing ") + Globals::application_name + QStringLiteral("..."));
+    root->hide();
+    QApplication::quit();
+}
+
+void main() {
+    try {
+        in_call("main", run_startup);
+    } catch (...) {
+        write_error_record(error_log_file, format_error_record(clock::now(), "An error occurred:",
+                                                               describe_failure(std::current_exception())));
+    }
+    end_process(0);
+}
+
+void end_process(int status) {
+    std::cout.flush();
+    std::cerr.flush();
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+} // namespace tavrel

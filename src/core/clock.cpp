@@ -1,0 +1,59 @@
+// Instants, the replaceable "now", and zoned date-times.
+#include "clock.h"
+
+#include <array>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+
+namespace tavrel {
+
+namespace {
+
+Instant system_now() {
+    return std::chrono::time_point_cast<std::chrono::microseconds>(std::chrono::system_clock::now());
+}
+
+std::atomic<clock::Source> current_source{&system_now};
+
+constexpr std::array<std::string_view, 7> names{"Monday", "Tuesday", "Wednesday", "Thursday",
+                                                "Friday", "Saturday", "Sunday"};
+constexpr std::array<std::string_view, 7> abbreviations{"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+
+} // namespace
+
+Instant clock::now() { return current_source.load(std::memory_order_relaxed)(); }
+
+void clock::set_source(Source source) { current_source.store(source ? source : &system_now); }
+
+std::string_view weekday_name(unsigned monday_based_index) { return names.at(monday_based_index); }
+std::string_view weekday_abbreviation(unsigned monday_based_index) { return abbreviations.at(monday_based_index); }
+
+unsigned ZonedTime::weekday_index() const {
+    return std::chrono::weekday{local_date()}.iso_encoding() - 1;
+}
+
+std::string ZonedTime::hms() const {
+    const auto local_time = local();
+    const std::chrono::hh_mm_ss tod{std::chrono::floor<std::chrono::seconds>(local_time - local_date())};
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(tod.hours().count()),
+                  static_cast<int>(tod.minutes().count()), static_cast<int>(tod.seconds().count()));
+    return text;
+}
+
+std::string ZonedTime::hm() const { return hms().substr(0, 5); }
+
+ZonedTime in_server_zone(Instant instant) { return {instant, server_zone_offset}; }
+
+ZonedTime in_local_zone(Instant instant) {
+    const std::time_t whole = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(instant));
+    std::tm parts{};
+    localtime_r(&whole, &parts);
+    return {instant, std::chrono::seconds{parts.tm_gmtoff}};
+}
+
+Duration seconds_to_duration(double seconds) { return Duration{std::llround(seconds * 1e6)}; }
+
+} // namespace tavrel

@@ -1,0 +1,55 @@
+// Instants, the replaceable "now", and date-times expressed in the server zone or the computer's zone.
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+namespace tavrel {
+
+using Instant = std::chrono::sys_time<std::chrono::microseconds>;
+using Duration = std::chrono::microseconds;
+
+namespace clock {
+
+// Every reading of "now" in the program goes through here.
+Instant now();
+
+// Replaces the source of "now" (nullptr restores the system clock). Used by tests to set and step time.
+using Source = Instant (*)();
+void set_source(Source source);
+
+} // namespace clock
+
+// The server zone: a fixed offset of three hours ahead of UTC all year.
+inline constexpr std::chrono::seconds server_zone_offset{3 * 3600};
+
+// English weekday names, Monday first, whatever the locale.
+std::string_view weekday_name(unsigned monday_based_index);
+std::string_view weekday_abbreviation(unsigned monday_based_index);
+
+// An instant together with the UTC offset of the zone it is expressed in.
+struct ZonedTime {
+    Instant instant;
+    std::chrono::seconds offset{0};
+
+    std::chrono::local_time<std::chrono::microseconds> local() const {
+        return std::chrono::local_time<std::chrono::microseconds>{instant.time_since_epoch() + offset};
+    }
+    std::chrono::local_days local_date() const { return std::chrono::floor<std::chrono::days>(local()); }
+    // 0 for Monday up to 6 for Sunday.
+    unsigned weekday_index() const;
+    std::string_view weekday() const { return weekday_name(weekday_index()); }
+    // "%H:%M:%S" and "%H:%M" of the local time of day.
+    std::string hms() const;
+    std::string hm() const;
+};
+
+ZonedTime in_server_zone(Instant instant);
+// Uses the C library's local zone (honours TZ) with the offset in force at that instant.
+ZonedTime in_local_zone(Instant instant);
+
+// Converts a number of seconds, whole or fractional, to a duration in microseconds (rounded to the nearest).
+Duration seconds_to_duration(double seconds);
+
+} // namespace tavrel

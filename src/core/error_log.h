@@ -1,0 +1,40 @@
+// The error log: one record per failed start-up, appended to "error.log" and copied to standard error.
+#pragma once
+
+#include "clock.h"
+
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+namespace tavrel {
+
+inline constexpr const char* error_log_file = "error.log";
+inline constexpr const char* error_logger_name = "main";
+
+// Names one step of a chain of calls; nested around the failure that arose inside it.
+class CallContext : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Runs body; a failure inside it is rethrown nested in a CallContext naming `call`.
+template <typename Body> decltype(auto) in_call(const std::string& call, Body&& body) {
+    try {
+        return body();
+    } catch (...) {
+        std::throw_with_nested(CallContext(call));
+    }
+}
+
+// The failure's description: the chain of calls, outermost first, then the kind and message of the failure.
+std::string describe_failure(std::exception_ptr failure);
+
+// "YYYY-MM-DD HH:MM:SS,mmm ERROR {logger} {message}\n{description}\n" on the local clock at `when`.
+std::string format_error_record(Instant when, const std::string& message, const std::string& description);
+
+// Appends the record to the file (created when missing) and copies it to standard error.
+// Returns false when the file could not be written.
+bool write_error_record(const std::string& path, const std::string& record);
+
+} // namespace tavrel

@@ -1,0 +1,61 @@
+// EventsTZ: the two clocks, the cached schedule, the selection and the upcoming-event searches.
+#pragma once
+
+#include "clock.h"
+#include "schedule.h"
+
+#include <array>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace tavrel {
+
+// The next two upcoming instants among the selected events. The second pair is absent when the search
+// window holds only one upcoming instant.
+struct NextEvents {
+    std::string first_names;
+    Duration first_remaining{};
+    std::optional<std::string> second_names;
+    std::optional<Duration> second_remaining;
+};
+
+class EventsTZ final {
+public:
+    EventsTZ() = delete;
+
+    // Time-zone database name of the server zone (UTC+3; the sign is inverted by that naming convention).
+    static inline const std::string str_srv_tz = "Etc/GMT-3";
+    // The ticked event names in display order; replaced whole on every change, never edited in place.
+    static inline std::vector<std::string> valid_events;
+    static inline const std::array<std::string, 7> days_of_week{"Monday", "Tuesday", "Wednesday", "Thursday",
+                                                                "Friday", "Saturday", "Sunday"};
+    // The schedule document as read by the first successful fetch; empty until then.
+    static inline std::shared_ptr<const Schedule> event_schedule_cache;
+
+    // Fetches and caches the schedule document, or returns the cached one. On failure shows the
+    // "Request Error" box and returns nothing. (Defined with the network and box code.)
+    static std::shared_ptr<const Schedule> get_event_schedule();
+
+    // The server clock: now, cut to whole seconds, less the server-time delay, in the server zone.
+    static ZonedTime get_srv_dt();
+    // The user clock: the same moment in the computer's zone, and its weekday name in the server zone.
+    static std::pair<ZonedTime, std::string> get_user_dt();
+
+    // The next two upcoming instants of the selection, or nothing when there is none.
+    static std::optional<NextEvents> get_next_events();
+    // The countdown text of one event, or nothing when it has no occurrence in the search window.
+    static std::optional<std::string> get_next_event_by_name(const std::string& name);
+};
+
+// The remaining-time display of the next-events line: "H:MM:SS", "1 day, H:MM:SS", "N days, H:MM:SS",
+// with ".ffffff" microseconds when there is a fraction of a second.
+std::string format_duration(Duration duration);
+
+// The next-events line for a search result.
+std::string next_events_line(const std::optional<NextEvents>& next);
+
+} // namespace tavrel

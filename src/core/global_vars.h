@@ -1,0 +1,37 @@
+// Globals: the program's identity constants and the state several parts of it share.
+#pragma once
+
+#include "clock.h"
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+
+class QTextEdit;
+
+namespace tavrel {
+
+class Globals final {
+public:
+    Globals() = delete;
+
+    static inline const QString application_name = QStringLiteral("Tavrel Events");
+    static inline const QString application_version = QStringLiteral("1.8");
+    // Window icon, relative to the resource directory.
+    static inline const QString application_icon = QStringLiteral("images/clock.ico");
+    // The activity log's text box; set once the log is built.
+    static inline QTextEdit* activity_log = nullptr;
+    // Announcement flags, read and written only by the alert trigger.
+    static inline bool announcement_start_made = false;
+    static inline bool announcement_pre_made = false;
+    static inline Duration previous_remaining_time = std::chrono::days{14};
+    // Alert volume on the slider's scale of 0 to 100; read once by the speech worker.
+    static inline std::atomic<double> volume{0.5};
+    static inline const QString website = QStringLiteral("https://tavrel-events.example.net/");
+    static inline const QString kofi_page = QStringLiteral("https://ko-fi.com/pelmor");
+    // How far the two clocks are pulled back, in seconds; set once at start-up.
+    static inline double server_time_delay = 0;
+};
+
+} // namespace tavrel

@@ -1,0 +1,36 @@
+// The queue of texts to be spoken.
+#include "message_queue.h"
+
+namespace tavrel {
+
+void MessageQueue::put(std::string text) {
+    {
+        const std::lock_guard lock(mutex_);
+        texts_.push_back(std::move(text));
+    }
+    available_.notify_one();
+}
+
+std::string MessageQueue::take() {
+    std::unique_lock lock(mutex_);
+    available_.wait(lock, [this] { return !texts_.empty(); });
+    std::string text = std::move(texts_.front());
+    texts_.pop_front();
+    return text;
+}
+
+std::optional<std::string> MessageQueue::take_for(std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex_);
+    if (!available_.wait_for(lock, timeout, [this] { return !texts_.empty(); }))
+        return std::nullopt;
+    std::string text = std::move(texts_.front());
+    texts_.pop_front();
+    return text;
+}
+
+std::size_t MessageQueue::size() const {
+    const std::lock_guard lock(mutex_);
+    return texts_.size();
+}
+
+} // namespace tavrel

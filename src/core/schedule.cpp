@@ -1,0 +1,121 @@
+// The schedule document and its index of start times.
+#include "schedule.h"
+
+#include "clock.h"
+
+#include <stdexcept>
+
+namespace tavrel {
+
+namespace {
+
+// Reads one or two decimal digits from the front of text; returns the value and the number used.
+std::pair<int, std::size_t> leading_number(std::string_view text) {
+    int value = 0;
+    std::size_t used = 0;
+    while (used < text.size() && used < 2 && text[used] >= '0' && text[used] <= '9') {
+        value = value * 10 + (text[used] - '0');
+        ++used;
+    }
+    return {value, used};
+}
+
+int weekday_of_key(std::string_view key) {
+    for (unsigned day = 0; day < 7; ++day)
+        if (weekday_name(day) == key)
+            return static_cast<int>(day);
+    return -1;
+}
+
+} // namespace
+
+std::optional<int> parse_time_of_day(std::string_view text) {
+    const auto [hour, hour_digits] = leading_number(text);
+    if (hour_digits == 0 || hour_digits >= text.size() || text[hour_digits] != ':')
+        return std::nullopt;
+    const std::string_view rest = text.substr(hour_digits + 1);
+    const auto [minute, minute_digits] = leading_number(rest);
+    if (minute_digits == 0 || minute_digits != rest.size() || hour > 23 || minute > 59)
+        return std::nullopt;
+    return hour * 60 + minute;
+}
+
+Schedule::Schedule(Json document) : document_(std::move(document)), usable_(document_.is_object()) {
+    if (!usable_)
+        return;
+    events_.reserve(document_.size());
+    for (const auto& [name, days] : document_.items()) {
+        Event event{name, {}, {}};
+        if (days.is_object()) {
+            for (const auto& [key, times] : days.items()) {
+                const int day = weekday_of_key(key);
+                if (day < 0)
+                    continue;
+                event.has_day[day] = true;
+                if (!times.is_array())
+                    continue;
+                for (const auto& time : times)
+                    if (time.is_string())
+                        if (const auto minutes = parse_time_of_day(time.get_ref<const std::string&>()))
+                            event.minutes[day].push_back(*minutes);
+            }
+        }
+        index_.emplace(event.name, events_.size());
+        events_.push_back(std::move(event));
+    }
+}
+
+void Schedule::require_usable() const {
+    if (!usable_)
+        throw std::runtime_error("the schedule document is not a JSON object of events (its top level is " +
+                                 std::string(document_.type_name()) + ")");
+}
+
+std::optional<std::size_t> Schedule::find(const std::string& name) const {
+    const auto found = index_.find(name);
+    if (found == index_.end())
+        return std::nullopt;
+    return found->second;
+}
+
+std::shared_ptr<const Schedule> parse_schedule(std::string_view body) {
+    Json document;
+    try {
+        document = Json::parse(body.begin(), body.end());
+    } catch (const Json::parse_error& error) {
+        throw std::runtime_error(std::string("the schedule document is not valid JSON: ") + error.what());
+    }
+    return std::make_shared<const Schedule>(std::move(document));
+}
+
+std::string schedule_listing(const Schedule& schedule) {
+    schedule.require_usable();
+    std::string text;
+    for (const auto& [name, days] : schedule.document().items()) {
+        text += name;
+        text += '\n';
+        if (days.is_object()) {
+            for (const auto& [key, times] : days.items()) {
+                if (!times.is_array())
+                    continue;
+                text += "  ";
+                text += key;
+                text += ": ";
+                bool first = true;
+                for (const auto& time : times) {
+                    if (!time.is_string() || !parse_time_of_day(time.get_ref<const std::string&>()))
+                        continue;
+                    if (!first)
+                        text += ", ";
+                    text += time.get_ref<const std::string&>();
+                    first = false;
+                }
+                text += '\n';
+            }
+        }
+        text += '\n';
+    }
+    return text;
+}
+
+} // namespace tavrel

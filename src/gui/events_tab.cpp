@@ -1,0 +1,180 @@
+// The Events tab and its once-a-second refresh.
+#include "events_tab.h"
+
+#include "core/documents.h"
+#include "core/error_log.h"
+#include "core/event.h"
+#include "core/remote_documents.h"
+#include "gui/handlers.h"
+#include "gui/tooltip.h"
+#include "platform/http.h"
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include <map>
+
+namespace tavrel {
+
+namespace {
+
+QFrame* separator(QWidget* parent, QFrame::Shape shape) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(shape);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+// Adds one row per event to the column: the countdown label, 18 characters wide, then the check box.
+EventColumn build_column(QWidget* column, QVBoxLayout* rows, const auto& names, bool spread,
+                         const std::map<std::string, QString, std::less<>>& tooltips) {
+    EventColumn records;
+    for (const std::string_view name_view : names) {
+        const std::string name(name_view);
+        auto* row = new QWidget(column);
+        auto* layout = new QHBoxLayout(row);
+        layout->setContentsMargins(0, 0, 0, 0);
+
+        auto* time = new ObservableText(QStringLiteral("00:00:00"), row);
+        auto* variable = new ObservableBool(false, row);
+
+        auto* label = new QLabel(row);
+        label->setObjectName(QString::fromStdString("countdown " + name));
+        bind_text(label, time);
+        label->setFixedWidth(label->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 18);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+
+        // "&" would mark a keyboard shortcut in a button's label; doubled, it shows as itself.
+        auto* checkbutton = new QCheckBox(QString::fromStdString(name).replace(QLatin1Char('&'), QStringLiteral("&&")), row);
+        checkbutton->setObjectName(QString::fromStdString("checkbutton " + name));
+        QObject::connect(checkbutton, &QCheckBox::clicked, variable, &ObservableBool::set);
+        QObject::connect(variable, &ObservableBool::written, checkbutton, [checkbutton](bool value) {
+            const QSignalBlocker quiet(checkbutton);
+            checkbutton->setChecked(value);
+        });
+        // An event the tooltip document lacks opens no popup.
+        const auto text = tooltips.find(name);
+        if (text != tooltips.end())
+            bind_hover(
+                checkbutton, [checkbutton, tip = text->second] { ToolTip::show_event_tooltip(checkbutton, tip); },
+                [] { ToolTip::hide(); });
+        else
+            bind_hover(checkbutton, nullptr, [] { ToolTip::hide(); });
+
+        layout->addWidget(label, 0, Qt::AlignLeft);
+        layout->addWidget(checkbutton, 0, Qt::AlignLeft);
+        layout->addStretch(1);
+        rows->addWidget(row, spread ? 1 : 0);
+        records.push_back({name, time, variable});
+    }
+    if (!spread)
+        rows->addStretch(1);
+    return records;
+}
+
+} // namespace
+
+EventFrame create_event_frame(const TabFrames& tab_frames, int pos) {
+    const HttpResponse response = in_call("fetch " + document_url("tooltips.yaml").toStdString(),
+                                          [] { return http_get(document_url("tooltips.yaml")); });
+    std::map<std::string, QString, std::less<>> tooltips;
+    for (auto& [name, text] : parse_tooltips(response.body))
+        tooltips.emplace(name, QString::fromStdString(text));
+
+    QWidget* page = tab_frames.at(static_cast<std::size_t>(pos));
+    auto* page_layout = new QVBoxLayout(page);
+    page_layout->setContentsMargins(0, 0, 0, 0);
+    page_layout->setSpacing(0);
+
+    EventFrame frame;
+    frame.str_next_events = new ObservableText(QStringLiteral("Next Event: None"), page);
+
+    auto* top = new QWidget(page);
+    auto* top_layout = new QHBoxLayout(top);
+    top_layout->setContentsMargins(5, 3, 5, 3);
+    auto* label_next_events = new QLabel(top);
+    label_next_events->setObjectName(QStringLiteral("label_next_events"));
+    bind_text(label_next_events, frame.str_next_events);
+    top_layout->addWidget(label_next_events, 0, Qt::AlignLeft);
+    top_layout->addStretch(1);
+    page_layout->addWidget(top);
+
+    auto* line_holder = new QWidget(page);
+    auto* line_layout = new QHBoxLayout(line_holder);
+    line_layout->setContentsMargins(5, 3, 5, 3);
+    line_layout->addWidget(separator(line_holder, QFrame::HLine));
+    page_layout->addWidget(line_holder);
+
+    auto* table = new QWidget(page);
+    auto* table_layout = new QHBoxLayout(table);
+    table_layout->setContentsMargins(5, 0, 5, 0);
+    table_layout->setSpacing(0);
+    auto* left = new QWidget(table);
+    auto* right = new QWidget(table);
+    auto* left_rows = new QVBoxLayout(left);
+    auto* right_rows = new QVBoxLayout(right);
+    left_rows->setContentsMargins(0, 0, 0, 0);
+    right_rows->setContentsMargins(0, 0, 0, 0);
+    table_layout->addWidget(left, 1);
+    table_layout->addSpacing(5);
+    table_layout->addWidget(separator(table, QFrame::VLine));
+    table_layout->addSpacing(5);
+    table_layout->addWidget(right, 1);
+    page_layout->addWidget(table, 0);
+    page_layout->addStretch(1);
+
+    frame.event_data_left = build_column(left, left_rows, left_column_events, false, tooltips);
+    frame.event_data_right = build_column(right, right_rows, right_column_events, true, tooltips);
+    return frame;
+}
+
+void update_event_frame(RootWindow* root, const EventColumn& event_data_left, const EventColumn& event_data_right,
+                        ObservableText* str_next_events) {
+    const std::optional<NextEvents> next = EventsTZ::get_next_events();
+
+    // Every countdown is computed before any is written, so the rows change together.
+    std::vector<QString> countdowns;
+    countdowns.reserve(event_data_left.size() + event_data_right.size());
+    for (const EventColumn* column : {&event_data_left, &event_data_right})
+        for (const EventRecord& record : *column) {
+            const auto text = EventsTZ::get_next_event_by_name(record.name);
+            countdowns.push_back(text ? QString::fromStdString(*text) : QStringLiteral("None"));
+        }
+
+    str_next_events->set(QString::fromStdString(next_events_line(next)));
+    std::size_t i = 0;
+    for (const EventColumn* column : {&event_data_left, &event_data_right})
+        for (const EventRecord& record : *column)
+            record.time->set(countdowns[i++]);
+
+    // The alert trigger takes the first names and first remaining time here.
+
+    call_at_next_second(root, "events refresh", [=] {
+        update_event_frame(root, event_data_left, event_data_right, str_next_events);
+    });
+}
+
+void update_valid_events(const EventColumn& event_data_left, const EventColumn& event_data_right) {
+    std::vector<std::string> selection;
+    for (const EventColumn* column : {&event_data_left, &event_data_right})
+        for (const EventRecord& record : *column)
+            if (record.variable->get())
+                selection.push_back(record.name);
+    EventsTZ::valid_events = std::move(selection);
+}
+
+void connect_selection(const EventColumn& event_data_left, const EventColumn& event_data_right) {
+    for (const EventColumn* column : {&event_data_left, &event_data_right})
+        for (const EventRecord& record : *column)
+            QObject::connect(record.variable, &ObservableBool::written, record.variable,
+                             [event_data_left, event_data_right] {
+                                 run_handler("selection update",
+                                             [&] { update_valid_events(event_data_left, event_data_right); });
+                             });
+    update_valid_events(event_data_left, event_data_right);
+}
+
+} // namespace tavrel

@@ -1,0 +1,41 @@
+// The Events tab: the 23 events with their countdowns and check boxes, and the next-events line.
+#pragma once
+
+#include "core/observable.h"
+#include "gui/shell.h"
+
+#include <array>
+#include <string_view>
+
+namespace tavrel {
+
+// The events of the two columns, top to bottom.
+inline constexpr std::array<std::string_view, 12> left_column_events{
+    "Tavrels Clash", "Unique Clash", "Carnage Arena", "Ghost Hunt", "BA Random", "BA Party",
+    "BA Flag",       "BA Job",       "BA Guild",      "SA Solo",    "SA Party",  "Clash of the Gods"};
+inline constexpr std::array<std::string_view, 11> right_column_events{
+    "Special Trade",  "Fence Trade",     "Capture the Flag", "Styria Clash", "Anubis & Isis", "Selket & Neith",
+    "Haroeris & Seth", "Roc",            "Medusa",           "Fortress War", "Daily Reset"};
+
+struct EventFrame {
+    EventColumn event_data_left;
+    EventColumn event_data_right;
+    ObservableText* str_next_events = nullptr;
+};
+
+// Fetches the tooltip document and builds the tab in the page at `pos`. Throws when the tooltip document
+// cannot be fetched or read.
+EventFrame create_event_frame(const TabFrames& tab_frames, int pos);
+
+// One refresh: one search, every countdown computed before any is written, the next-events line, the
+// hand-over to the alert trigger, then the next run at the next whole second.
+void update_event_frame(RootWindow* root, const EventColumn& event_data_left, const EventColumn& event_data_right,
+                        ObservableText* str_next_events);
+
+// Replaces the selection with the ticked events in display order.
+void update_valid_events(const EventColumn& event_data_left, const EventColumn& event_data_right);
+
+// Makes every write of a tick state recompute the selection, and sets the first selection.
+void connect_selection(const EventColumn& event_data_left, const EventColumn& event_data_right);
+
+} // namespace tavrel

@@ -1,0 +1,72 @@
+// Pointer bindings and the precise once-a-second timer.
+#include "handlers.h"
+
+#include "core/clock.h"
+
+#include <QEvent>
+#include <QMouseEvent>
+#include <QTimer>
+
+namespace tavrel {
+
+namespace {
+
+// Lands this far past the whole second, so a timer that fires a little early still reads the new second.
+constexpr int margin_ms = 4;
+
+class HoverFilter final : public QObject {
+public:
+    HoverFilter(QWidget* widget, std::function<void()> enter, std::function<void()> leave)
+        : QObject(widget), enter_(std::move(enter)), leave_(std::move(leave)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Enter && enter_)
+            run_handler("pointer entry", enter_);
+        else if (event->type() == QEvent::Leave && leave_)
+            run_handler("pointer exit", leave_);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> enter_, leave_;
+};
+
+class PressFilter final : public QObject {
+public:
+    PressFilter(QWidget* widget, std::function<void()> press) : QObject(widget), press_(std::move(press)) {}
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress &&
+            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+            run_handler("mouse press", press_);
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<void()> press_;
+};
+
+} // namespace
+
+void bind_hover(QWidget* widget, std::function<void()> enter, std::function<void()> leave) {
+    widget->installEventFilter(new HoverFilter(widget, std::move(enter), std::move(leave)));
+}
+
+void bind_left_press(QWidget* widget, std::function<void()> press) {
+    widget->installEventFilter(new PressFilter(widget, std::move(press)));
+}
+
+int ms_until_next_second() {
+    const auto into_second = clock::now().time_since_epoch() % std::chrono::seconds{1};
+    const auto left = std::chrono::seconds{1} - into_second;
+    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()) + margin_ms;
+}
+
+void call_at_next_second(QObject* context, const char* what, std::function<void()> body) {
+    QTimer::singleShot(ms_until_next_second(), Qt::PreciseTimer, context,
+                       [what, body = std::move(body)] { run_handler(what, body); });
+}
+
+} // namespace tavrel

@@ -1,0 +1,52 @@
+// The Schedule tab.
+#include "schedule_tab.h"
+
+#include "core/documents.h"
+
+#include <QFontMetrics>
+#include <QHBoxLayout>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+
+namespace tavrel {
+
+QString schedule_header() {
+    return QStringLiteral("Event Schedule\n\n"
+                          "All times on this tab are shown in server time (GMT+3).\n"
+                          "Timers on the Events tab are based on your local/actual time.\n\n"
+                          "Remember that all times listed on this tab are in GMT+3 server time.\n\n") +
+           document_url("events.json") + QStringLiteral("\n\n");
+}
+
+QWidget* create_schedule_frame(const TabFrames& tab_frames, int pos, const Schedule& schedule) {
+    QWidget* page = tab_frames.at(static_cast<std::size_t>(pos));
+    auto* page_layout = new QHBoxLayout(page);
+    page_layout->setContentsMargins(0, 0, 0, 0);
+
+    auto* frame = new QWidget(page);
+    auto* layout = new QHBoxLayout(frame);
+    layout->setContentsMargins(10, 5, 10, 5);
+    page_layout->addWidget(frame);
+
+    auto* text = new QPlainTextEdit(frame);
+    text->setObjectName(QStringLiteral("schedule_text"));
+    text->setAccessibleName(QStringLiteral("Event schedule"));
+    text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: white; }"));
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(10);
+    text->setFont(font);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    text->setMinimumHeight(QFontMetrics(font).lineSpacing() * 10 + 2 * text->frameWidth());
+    layout->addWidget(text);
+
+    // Plain text throughout: names and times from the document are never read as markup.
+    text->setPlainText(schedule_header());
+    add_activity(QStringLiteral("Events schedule loaded:\n") + document_url("events.json"));
+    text->moveCursor(QTextCursor::End);
+    text->insertPlainText(QString::fromStdString(schedule_listing(schedule)));
+    text->setReadOnly(true);
+    text->moveCursor(QTextCursor::Start);
+    return frame;
+}
+
+} // namespace tavrel

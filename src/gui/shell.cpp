@@ -1,0 +1,193 @@
+// The window shell: main window, tab bar, activity log and footer.
+#include "shell.h"
+
+#include "core/event.h"
+#include "core/global_vars.h"
+#include "gui/handlers.h"
+#include "gui/tooltip.h"
+#include "platform/browser.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTabWidget>
+#include <QTextCursor>
+#include <QTextEdit>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace tavrel {
+
+namespace {
+
+// The text style for a colour, named "tag_" and the colour's name.
+QTextCharFormat colour_style(const QString& color) {
+    QTextCharFormat style;
+    style.setForeground(QColor::fromString(color));
+    style.setProperty(QTextFormat::UserProperty, QString(QStringLiteral("tag_") + color));
+    return style;
+}
+
+QString server_clock_text() {
+    return QStringLiteral("Server Time: ") + QString::fromStdString(EventsTZ::get_srv_dt().hms());
+}
+
+QString signature_hover_text() {
+    return Globals::application_name + QStringLiteral(" - Version: ") + Globals::application_version +
+           QStringLiteral("\n\nI made this app for fun, feel free to share it.\n"
+                          "Ideas and feedback are highly appreciated!\n"
+                          "For more information contact me on Discord: Pelmor#0001\n\n") +
+           Globals::website;
+}
+
+void add_hover_text(QWidget* widget, std::function<QString()> text) {
+    bind_hover(
+        widget, [widget, text = std::move(text)] { ToolTip::show(widget, text()); }, [] { ToolTip::hide(); });
+}
+
+} // namespace
+
+RootWindow::RootWindow() : stack_(new QVBoxLayout(this)) {
+    stack_->setContentsMargins(0, 0, 0, 0);
+    stack_->setSpacing(0);
+}
+
+void RootWindow::closeEvent(QCloseEvent* event) {
+    event->ignore();
+    if (close_handler)
+        run_handler("close request", close_handler);
+}
+
+void bind_text(QLabel* label, ObservableText* text) {
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text->get());
+    QObject::connect(text, &ObservableText::written, label, &QLabel::setText);
+}
+
+TabFrames create_tab_frames(RootWindow* root) {
+    auto* tab_bar = new QTabWidget(root);
+    tab_bar->setObjectName(QStringLiteral("tab_bar"));
+    TabFrames pages{};
+    const char* labels[] = {"Events", "Settings", "Schedule"};
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        pages[i] = new QWidget(tab_bar);
+        tab_bar->addTab(pages[i], QString::fromLatin1(labels[i]));
+    }
+    // The tab bar takes all extra height when the window grows.
+    root->stack()->addWidget(tab_bar, 1);
+    return pages;
+}
+
+QTextEdit* create_activity_log(RootWindow* root) {
+    auto* area = new QWidget(root);
+    auto* layout = new QHBoxLayout(area);
+    layout->setContentsMargins(10, 0, 10, 0);
+
+    auto* log = new QTextEdit(area);
+    log->setObjectName(QStringLiteral("activity_log"));
+    log->setAccessibleName(QStringLiteral("Activity log"));
+    log->setReadOnly(true);
+    log->setAcceptRichText(false);
+    log->setLineWrapMode(QTextEdit::WidgetWidth);
+    log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont font(QStringLiteral("Arial"));
+    font.setPointSize(8);
+    log->setFont(font);
+    log->document()->setDefaultFont(font);
+    // Five lines high and forty characters wide at its natural size.
+    const QFontMetrics metrics(font);
+    const int frame = 2 * log->frameWidth() + 2 * static_cast<int>(log->document()->documentMargin());
+    log->setFixedHeight(metrics.lineSpacing() * 5 + frame);
+    log->setMinimumWidth(metrics.horizontalAdvance(QLatin1Char('0')) * 40 + frame);
+    layout->addWidget(log);
+    root->stack()->addWidget(area, 0);
+
+    log->setPlainText(QStringLiteral("~~~ ") + Globals::application_name + QStringLiteral(" ~~~"));
+    return log;
+}
+
+void add_activity(const QString& text, double adjust_time, const QString& color) {
+    QTextEdit* log = Globals::activity_log;
+    const Instant at = clock::now() + seconds_to_duration(adjust_time);
+    const QString stamp = QLatin1Char('[') + QString::fromStdString(in_local_zone(at).hms()) + QStringLiteral("] ");
+
+    // The log stays read-only for the user; the program writes through a cursor at its end.
+    QTextCursor cursor(log->document());
+    cursor.movePosition(QTextCursor::End);
+    cursor.insertText(QLatin1Char('\n') + stamp + text, colour_style(color));
+    log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
+    log->moveCursor(QTextCursor::End);
+    log->ensureCursorVisible();
+}
+
+ObservableText* create_footer(RootWindow* root, const EventColumn& /*event_data_left*/,
+                              const EventColumn& /*event_data_right*/) {
+    auto* footer_frame = new QWidget(root);
+    footer_frame->setObjectName(QStringLiteral("footer_frame"));
+    auto* columns = new QHBoxLayout(footer_frame);
+    columns->setContentsMargins(5, 5, 5, 5);
+    auto* left_frame = new QWidget(footer_frame);
+    auto* center_frame = new QWidget(footer_frame);
+    auto* right_frame = new QWidget(footer_frame);
+    for (QWidget* column : {left_frame, center_frame, right_frame})
+        columns->addWidget(column, 1);
+
+    auto* left = new QHBoxLayout(left_frame);
+    left->setContentsMargins(0, 0, 0, 0);
+    auto* btn_save_config = new QPushButton(QStringLiteral("Save Settings"), left_frame);
+    auto* btn_hide_client = new QPushButton(QStringLiteral("Minimize Client"), left_frame);
+    auto* btn_icon_client = new QPushButton(QStringLiteral("Hide Client"), left_frame);
+    btn_save_config->setObjectName(QStringLiteral("btn_save_config"));
+    btn_hide_client->setObjectName(QStringLiteral("btn_hide_client"));
+    btn_icon_client->setObjectName(QStringLiteral("btn_icon_client"));
+    for (QPushButton* button : {btn_save_config, btn_hide_client, btn_icon_client})
+        left->addWidget(button);
+    left->addStretch(1);
+    add_hover_text(btn_save_config, []() -> QString {
+        return QStringLiteral("Saves the current config to ") + QDir::toNativeSeparators(QDir::currentPath()) +
+               QStringLiteral("\\config.txt");
+    });
+    add_hover_text(btn_hide_client, []() -> QString {
+        return QStringLiteral("Hides the client to the system tray.\n"
+                              "App needs to be run as administrator in order to work.");
+    });
+
+    auto* str_server_time = new ObservableText(QStringLiteral("Server Time: 00:00:00"), root);
+    auto* center = new QVBoxLayout(center_frame);
+    center->setContentsMargins(0, 0, 0, 0);
+    auto* label_server_time = new QLabel(center_frame);
+    label_server_time->setObjectName(QStringLiteral("label_server_time"));
+    bind_text(label_server_time, str_server_time);
+    center->addWidget(label_server_time, 0, Qt::AlignHCenter | Qt::AlignTop);
+    add_hover_text(label_server_time, []() -> QString { return QStringLiteral("Displays the local server time. [GMT+3]"); });
+
+    auto* right = new QVBoxLayout(right_frame);
+    right->setContentsMargins(0, 0, 0, 0);
+    auto* label_signature = new QLabel(QStringLiteral("Made by Pelmor"), right_frame);
+    label_signature->setObjectName(QStringLiteral("label_signature"));
+    QFont signature_font(QStringLiteral("Arial"));
+    signature_font.setPointSize(8);
+    signature_font.setUnderline(true);
+    label_signature->setFont(signature_font);
+    label_signature->setStyleSheet(QStringLiteral("color: blue;"));
+    label_signature->setCursor(Qt::PointingHandCursor);
+    right->addWidget(label_signature, 0, Qt::AlignRight | Qt::AlignBottom);
+    bind_left_press(label_signature, [] { open_webpage(Globals::website); });
+    add_hover_text(label_signature, signature_hover_text);
+
+    root->stack()->addWidget(footer_frame, 0);
+    return str_server_time;
+}
+
+void update_footer(RootWindow* root, ObservableText* str_server_time) {
+    str_server_time->set(server_clock_text());
+    call_at_next_second(root, "server clock refresh", [root, str_server_time] { update_footer(root, str_server_time); });
+}
+
+void open_webpage(const QString& page) { browser().open(page); }
+
+} // namespace tavrel

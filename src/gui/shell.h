@@ -1,0 +1,57 @@
+// The window shell: the main window, tab bar, activity log, footer and the browser launcher.
+#pragma once
+
+#include "core/observable.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <array>
+#include <functional>
+
+class QLabel;
+class QTextEdit;
+class QVBoxLayout;
+
+namespace tavrel {
+
+// The main window. Its parts are stacked top to bottom in the order they are created.
+class RootWindow final : public QWidget {
+    Q_OBJECT
+public:
+    RootWindow();
+    QVBoxLayout* stack() const { return stack_; }
+    // Called for the window's close request (title-bar button or the system's close command).
+    std::function<void()> close_handler;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QVBoxLayout* stack_;
+};
+
+// The three pages of the tab bar: Events, Settings, Schedule.
+using TabFrames = std::array<QWidget*, 3>;
+
+TabFrames create_tab_frames(RootWindow* root);
+
+// Builds the activity log, writes its banner and returns the text box.
+QTextEdit* create_activity_log(RootWindow* root);
+
+// Appends "[%H:%M:%S] " (local time plus adjust_time seconds) and the text on a new line, in the colour.
+void add_activity(const QString& text, double adjust_time = 0, const QString& color = QStringLiteral("black"));
+
+// Builds the footer and returns the server clock's text.
+ObservableText* create_footer(RootWindow* root, const EventColumn& event_data_left, const EventColumn& event_data_right);
+
+// One refresh of the server clock; schedules the next at the next whole second.
+void update_footer(RootWindow* root, ObservableText* str_server_time);
+
+// Opens the address in a new tab of the default browser and returns at once.
+void open_webpage(const QString& page);
+
+// Shows the observable text in the label, now and on every write.
+void bind_text(QLabel* label, ObservableText* text);
+
+} // namespace tavrel
