@@ -78,10 +78,14 @@ EventColumn build_column(QWidget* column, QVBoxLayout* rows, const auto& names, 
 } // namespace
 
 EventFrame create_event_frame(const TabFrames& tab_frames, int pos) {
-    const HttpResponse response = in_call("fetch " + document_url("tooltips.yaml").toStdString(),
-                                          [] { return http_get(document_url("tooltips.yaml")); });
+    const QString url = document_url("tooltips.yaml");
+    const HttpResponse response = in_call("fetch " + url.toStdString(), [&] { return http_get(url); });
+    return build_event_frame(tab_frames, pos, parse_tooltips(response.body));
+}
+
+EventFrame build_event_frame(const TabFrames& tab_frames, int pos, const TooltipTexts& tooltip_texts) {
     std::map<std::string, QString, std::less<>> tooltips;
-    for (auto& [name, text] : parse_tooltips(response.body))
+    for (const auto& [name, text] : tooltip_texts)
         tooltips.emplace(name, QString::fromStdString(text));
 
     QWidget* page = tab_frames.at(static_cast<std::size_t>(pos));

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/observable.h"
+#include "core/remote_documents.h"
 #include "gui/shell.h"
 
 #include <array>
@@ -26,6 +27,9 @@ struct EventFrame {
 // Fetches the tooltip document and builds the tab in the page at `pos`. Throws when the tooltip document
 // cannot be fetched or read.
 EventFrame create_event_frame(const TabFrames& tab_frames, int pos);
+
+// Builds the tab from tooltip texts already read.
+EventFrame build_event_frame(const TabFrames& tab_frames, int pos, const TooltipTexts& tooltip_texts);
 
 // One refresh: one search, every countdown computed before any is written, the next-events line, the
 // hand-over to the alert trigger, then the next run at the next whole second.
