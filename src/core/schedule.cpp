@@ -103,7 +103,7 @@ std::string schedule_listing(const Schedule& schedule) {
                 text += ": ";
                 bool first = true;
                 for (const auto& time : times) {
-                    if (!time.is_string() || !parse_time_of_day(time.get_ref<const std::string&>()))
+                    if (!time.is_string())
                         continue;
                     if (!first)
                         text += ", ";

@@ -53,7 +53,9 @@ private:
 // Parses the body of the schedule document; throws std::runtime_error when it is not valid JSON.
 std::shared_ptr<const Schedule> parse_schedule(std::string_view body);
 
-// The Schedule tab's listing: each event, its weekday lines and an empty line, in document order.
+// The Schedule tab's listing: each event, its weekday lines and an empty line, in document order. Texts
+// stand as the document gives them; what cannot be shown as text (an event that is not an object, times
+// that are not a list, a time that is not text) is left out.
 std::string schedule_listing(const Schedule& schedule);
 
 } // namespace tavrel

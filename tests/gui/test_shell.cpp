@@ -1,0 +1,536 @@
+// The window shell: activity log, footer, server clock and the hover popup.
+#include "core/clock.h"
+#include "core/global_vars.h"
+#include "gui/shell.h"
+#include "gui/tooltip.h"
+#include "platform/browser.h"
+
+#include <QDir>
+#include <QEnterEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+
+#include <ctime>
+
+using namespace tavrel;
+
+Q_DECLARE_METATYPE(tavrel::Instant)
+
+namespace {
+
+Instant fake_now;
+Instant fake_clock() { return fake_now; }
+
+Instant utc(int y, unsigned mo, unsigned d, int h, int mi, int s, int millis = 0) {
+    using namespace std::chrono;
+    return Instant{sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s} +
+                   milliseconds{millis}};
+}
+
+void set_zone(const QByteArray& zone) {
+    qputenv("TZ", zone);
+    tzset();
+}
+
+class FakeBrowser final : public Browser {
+public:
+    void open(const QString& address) override { opened << address; }
+    QStringList opened;
+};
+
+void enter(QWidget* widget) {
+    const QPointF inside(2, 2);
+    QEnterEvent event(inside, inside, widget->mapToGlobal(inside));
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+void leave(QWidget* widget) {
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+const QString no_popup = QStringLiteral("<no popup>");
+
+// The text shown by the open popup, or no_popup when none is open.
+QString popup_text() {
+    if (!ToolTip::tooltip)
+        return no_popup;
+    const auto* label = ToolTip::tooltip->findChild<QLabel*>();
+    return label ? label->text() : QStringLiteral("<popup without label>");
+}
+
+// Popups that are still alive and visible.
+int open_popups() {
+    int count = 0;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == QStringLiteral("tooltip") && widget->isVisible())
+            ++count;
+    return count;
+}
+
+} // namespace
+
+class TestShell final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void banner_is_first_line_without_stamp();
+    void stamps_data();
+    void stamps();
+    void stamp_follows_local_clock_while_footer_follows_server_clock();
+    void line_break_starts_line_without_stamp();
+    void colours_data();
+    void colours();
+    void log_is_read_only();
+    void newest_line_in_view();
+
+    void popup_position_data();
+    void popup_position();
+    void popup_text_is_plain_data();
+    void popup_text_is_plain();
+    void hide_without_popup_and_twice();
+    void second_show_leaves_one_popup();
+    void footer_hover_texts_data();
+    void footer_hover_texts();
+
+    void footer_layout();
+    void signature_press_data();
+    void signature_press();
+    void server_clock_data();
+    void server_clock();
+    void server_clock_refreshes_itself();
+
+private:
+    template <typename T> T* find(const char* name) {
+        return root_->findChild<T*>(QString::fromLatin1(name));
+    }
+    // The blocks of the activity log as plain lines.
+    QStringList log_lines() const {
+        return Globals::activity_log->toPlainText().split(QLatin1Char('\n'));
+    }
+
+    RootWindow* root_ = nullptr;
+    ObservableText* str_server_time_ = nullptr;
+    QByteArray saved_zone_;
+    bool had_zone_ = false;
+};
+
+void TestShell::initTestCase() {
+    had_zone_ = qEnvironmentVariableIsSet("TZ");
+    saved_zone_ = qgetenv("TZ");
+}
+
+void TestShell::init() {
+    set_zone("UTC");
+    fake_now = utc(2024, 5, 1, 10, 0, 0);
+    clock::set_source(&fake_clock);
+    Globals::server_time_delay = 0;
+
+    root_ = new RootWindow;
+    create_tab_frames(root_);
+    Globals::activity_log = create_activity_log(root_);
+    str_server_time_ = create_footer(root_, EventColumn{}, EventColumn{});
+}
+
+void TestShell::cleanup() {
+    ToolTip::hide();
+    delete root_;
+    root_ = nullptr;
+    Globals::activity_log = nullptr;
+    Globals::server_time_delay = 0;
+    clock::set_source(nullptr);
+    set_browser(nullptr);
+}
+
+void TestShell::cleanupTestCase() {
+    if (had_zone_)
+        set_zone(saved_zone_);
+    else {
+        qunsetenv("TZ");
+        tzset();
+    }
+}
+
+void TestShell::banner_is_first_line_without_stamp() {
+    QCOMPARE(log_lines(), QStringList{QStringLiteral("~~~ Tavrel Events ~~~")});
+    add_activity(QStringLiteral("first entry"));
+    QCOMPARE(log_lines(), (QStringList{QStringLiteral("~~~ Tavrel Events ~~~"), QStringLiteral("[10:00:00] first entry")}));
+}
+
+void TestShell::stamps_data() {
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<Instant>("now");
+    QTest::addColumn<double>("delay");
+    QTest::addColumn<double>("adjust");
+    QTest::addColumn<QString>("stamp");
+
+    QTest::newRow("plain") << QByteArray("UTC") << utc(2024, 5, 1, 12, 59, 59) << 0.0 << 0.0
+                           << QStringLiteral("[12:59:59] ");
+    QTest::newRow("adjust 1 s at 12:59:59") << QByteArray("UTC") << utc(2024, 5, 1, 12, 59, 59) << 0.0 << 1.0
+                                            << QStringLiteral("[13:00:00] ");
+    QTest::newRow("adjust over midnight") << QByteArray("UTC") << utc(2024, 5, 1, 23, 59, 59) << 0.0 << 1.0
+                                          << QStringLiteral("[00:00:00] ");
+    QTest::newRow("fraction of a second") << QByteArray("UTC") << utc(2024, 5, 1, 12, 59, 59, 600) << 0.0 << 0.5
+                                          << QStringLiteral("[13:00:00] ");
+    QTest::newRow("single-digit hour") << QByteArray("UTC") << utc(2024, 5, 1, 7, 5, 9) << 0.0 << 0.0
+                                       << QStringLiteral("[07:05:09] ");
+    QTest::newRow("Berlin summer time") << QByteArray("Europe/Berlin") << utc(2024, 7, 1, 10, 59, 59) << 0.0 << 1.0
+                                        << QStringLiteral("[13:00:00] ");
+    QTest::newRow("New York winter time") << QByteArray("America/New_York") << utc(2024, 1, 15, 15, 30, 0) << 0.0
+                                          << 0.0 << QStringLiteral("[10:30:00] ");
+    QTest::newRow("server-time delay not applied") << QByteArray("UTC") << utc(2024, 5, 1, 10, 0, 0) << 3600.0
+                                                   << 0.0 << QStringLiteral("[10:00:00] ");
+}
+
+void TestShell::stamps() {
+    QFETCH(QByteArray, zone);
+    QFETCH(Instant, now);
+    QFETCH(double, delay);
+    QFETCH(double, adjust);
+    QFETCH(QString, stamp);
+
+    set_zone(zone);
+    fake_now = now;
+    Globals::server_time_delay = delay;
+    add_activity(QStringLiteral("entry"), adjust);
+    QCOMPARE(log_lines().constLast(), stamp + QStringLiteral("entry"));
+}
+
+void TestShell::stamp_follows_local_clock_while_footer_follows_server_clock() {
+    set_zone("UTC");
+    fake_now = utc(2024, 5, 1, 10, 0, 0);
+    add_activity(QStringLiteral("entry"));
+    update_footer(root_, str_server_time_);
+
+    QCOMPARE(log_lines().constLast(), QStringLiteral("[10:00:00] entry"));
+    QCOMPARE(str_server_time_->get(), QStringLiteral("Server Time: 13:00:00"));
+    QCOMPARE(find<QLabel>("label_server_time")->text(), QStringLiteral("Server Time: 13:00:00"));
+}
+
+void TestShell::line_break_starts_line_without_stamp() {
+    add_activity(QStringLiteral("Events schedule loaded:\nhttps://example.invalid/events.json"));
+    add_activity(QStringLiteral("next"));
+    QCOMPARE(log_lines(), (QStringList{QStringLiteral("~~~ Tavrel Events ~~~"),
+                                       QStringLiteral("[10:00:00] Events schedule loaded:"),
+                                       QStringLiteral("https://example.invalid/events.json"),
+                                       QStringLiteral("[10:00:00] next")}));
+}
+
+void TestShell::colours_data() {
+    QTest::addColumn<QString>("colour"); // empty: the default
+    QTest::addColumn<QColor>("expected");
+
+    QTest::newRow("default") << QString() << QColor(0, 0, 0);
+    QTest::newRow("black") << QStringLiteral("black") << QColor(0, 0, 0);
+    QTest::newRow("blue") << QStringLiteral("blue") << QColor(0, 0, 255);
+    QTest::newRow("purple") << QStringLiteral("purple") << QColor(128, 0, 128);
+}
+
+void TestShell::colours() {
+    QFETCH(QString, colour);
+    QFETCH(QColor, expected);
+
+    // An earlier entry in another colour must not leak into this one.
+    add_activity(QStringLiteral("earlier"), 0, QStringLiteral("purple"));
+    add_activity(QStringLiteral("earlier"), 0, QStringLiteral("blue"));
+    if (colour.isEmpty())
+        add_activity(QStringLiteral("first line\nsecond line"));
+    else
+        add_activity(QStringLiteral("first line\nsecond line"), 0, colour);
+
+    // The whole entry, time stamp included, over both of its lines.
+    const QTextDocument* document = Globals::activity_log->document();
+    const int first = document->blockCount() - 2;
+    QCOMPARE(document->findBlockByNumber(first).text(), QStringLiteral("[10:00:00] first line"));
+    for (QTextBlock block = document->findBlockByNumber(first); block.isValid(); block = block.next()) {
+        int covered = 0;
+        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
+            const QTextFragment part = fragment.fragment();
+            const QBrush brush = part.charFormat().foreground();
+            QVERIFY2(brush.style() != Qt::NoBrush, qPrintable(part.text()));
+            QCOMPARE(brush.color(), expected);
+            covered += part.length();
+        }
+        QCOMPARE(covered, block.text().size());
+    }
+}
+
+void TestShell::log_is_read_only() {
+    QTextEdit* log = Globals::activity_log;
+    add_activity(QStringLiteral("entry"));
+    QVERIFY(log->isReadOnly());
+    const QString before = log->toPlainText();
+
+    log->moveCursor(QTextCursor::End);
+    QTest::keyClicks(log, QStringLiteral("typed"));
+    QTest::keyClick(log, Qt::Key_Return);
+    QTest::keyClick(log, Qt::Key_Backspace);
+    log->moveCursor(QTextCursor::Start);
+    QTest::keyClick(log, Qt::Key_Delete);
+    QCOMPARE(log->toPlainText(), before);
+
+    // Writing an entry leaves it read-only.
+    add_activity(QStringLiteral("another"));
+    QVERIFY(log->isReadOnly());
+}
+
+void TestShell::newest_line_in_view() {
+    root_->resize(500, 400);
+    root_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root_));
+    QTextEdit* log = Globals::activity_log;
+    QScrollBar* bar = log->verticalScrollBar();
+
+    for (int i = 0; i < 60; ++i)
+        add_activity(QStringLiteral("entry %1").arg(i));
+    QVERIFY(bar->maximum() > bar->minimum());
+    QCOMPARE(bar->value(), bar->maximum());
+
+    // Scrolled back by the user, a new entry brings the end into view again.
+    bar->setValue(bar->minimum());
+    add_activity(QStringLiteral("newest"));
+    QCOMPARE(bar->value(), bar->maximum());
+    QTextCursor end(log->document());
+    end.movePosition(QTextCursor::End);
+    QVERIFY(log->viewport()->rect().contains(log->cursorRect(end)));
+    QCOMPARE(log_lines().constLast(), QStringLiteral("[10:00:00] newest"));
+}
+
+void TestShell::popup_position_data() {
+    QTest::addColumn<QString>("widget");
+    QTest::newRow("signature label") << QStringLiteral("label_signature");
+    QTest::newRow("server clock label") << QStringLiteral("label_server_time");
+    QTest::newRow("save button") << QStringLiteral("btn_save_config");
+    QTest::newRow("activity log") << QStringLiteral("activity_log");
+}
+
+void TestShell::popup_position() {
+    QFETCH(QString, widget);
+    root_->resize(600, 400);
+    root_->move(140, 90);
+    root_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root_));
+    QWidget* owner = root_->findChild<QWidget*>(widget);
+    QVERIFY(owner);
+
+    ToolTip::show(owner, QStringLiteral("hover text"));
+    QVERIFY(ToolTip::tooltip);
+    QWidget* popup = ToolTip::tooltip;
+    const QPoint corner = root_->geometry().topLeft() + owner->mapTo(root_, QPoint(0, 0));
+    QCOMPARE(popup->pos(), corner + QPoint(25, 25));
+    QVERIFY(popup->isWindow());
+    QVERIFY(popup->isVisible());
+    QCOMPARE(popup->parentWidget(), owner);
+    QVERIFY(popup->windowFlags().testFlag(Qt::FramelessWindowHint));
+}
+
+void TestShell::popup_text_is_plain_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("markup") << QStringLiteral("<b>x</b>");
+    QTest::newRow("entity") << QStringLiteral("Tom &amp; Jerry");
+    QTest::newRow("several lines") << QStringLiteral("first line\nsecond, longer line\n\nlast");
+    QTest::newRow("ampersand") << QStringLiteral("Anubis & Isis");
+}
+
+void TestShell::popup_text_is_plain() {
+    QFETCH(QString, text);
+    QWidget* owner = find<QLabel>("label_signature");
+    ToolTip::show(owner, text);
+    QVERIFY(ToolTip::tooltip);
+    const auto* label = ToolTip::tooltip->findChild<QLabel*>();
+    QVERIFY(label);
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    QVERIFY(label->alignment().testFlag(Qt::AlignLeft));
+}
+
+void TestShell::hide_without_popup_and_twice() {
+    QVERIFY(!ToolTip::tooltip);
+    ToolTip::hide();
+    QVERIFY(!ToolTip::tooltip);
+    QCOMPARE(open_popups(), 0);
+
+    QWidget* owner = find<QPushButton>("btn_save_config");
+    ToolTip::show(owner, QStringLiteral("one"));
+    const QPointer<QWidget> first = ToolTip::tooltip.data();
+    QVERIFY(first);
+    ToolTip::hide();
+    QVERIFY(!ToolTip::tooltip);
+    QTRY_VERIFY(first.isNull());
+    ToolTip::hide();
+    QVERIFY(!ToolTip::tooltip);
+    QCOMPARE(open_popups(), 0);
+
+    // The slot still works after the empty hides.
+    ToolTip::show(owner, QStringLiteral("again"));
+    QCOMPARE(popup_text(), QStringLiteral("again"));
+}
+
+void TestShell::second_show_leaves_one_popup() {
+    root_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root_));
+    ToolTip::show(find<QPushButton>("btn_save_config"), QStringLiteral("one"));
+    const QPointer<QWidget> first = ToolTip::tooltip.data();
+    ToolTip::show(find<QLabel>("label_signature"), QStringLiteral("two"));
+    QTRY_VERIFY(first.isNull() || !first->isVisible());
+    QCOMPARE(open_popups(), 1);
+    QCOMPARE(popup_text(), QStringLiteral("two"));
+    ToolTip::hide();
+    QTRY_COMPARE(open_popups(), 0);
+}
+
+void TestShell::footer_hover_texts_data() {
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<QString>("text"); // empty: no popup; "{cwd}" stands for the working directory
+
+    QTest::newRow("Save Settings") << QStringLiteral("btn_save_config")
+                                   << QStringLiteral("Saves the current config to {cwd}\\config.txt");
+    QTest::newRow("Minimize Client") << QStringLiteral("btn_hide_client")
+                                     << QStringLiteral("Hides the client to the system tray.\n"
+                                                       "App needs to be run as administrator in order to work.");
+    QTest::newRow("Hide Client") << QStringLiteral("btn_icon_client") << QString();
+    QTest::newRow("server clock") << QStringLiteral("label_server_time")
+                                  << QStringLiteral("Displays the local server time. [GMT+3]");
+    QTest::newRow("signature") << QStringLiteral("label_signature")
+                               << QStringLiteral("Tavrel Events - Version: 1.8\n\n"
+                                                 "I made this app for fun, feel free to share it.\n"
+                                                 "Ideas and feedback are highly appreciated!\n"
+                                                 "For more information contact me on Discord: Pelmor#0001\n\n") +
+                                      Globals::website;
+}
+
+void TestShell::footer_hover_texts() {
+    QFETCH(QString, widget);
+    QFETCH(QString, text);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString previous = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(folder.path()));
+    const QString cwd = QDir::toNativeSeparators(QFileInfo(folder.path()).canonicalFilePath());
+    text.replace(QStringLiteral("{cwd}"), cwd);
+
+    QWidget* owner = root_->findChild<QWidget*>(widget);
+    QVERIFY(owner);
+    enter(owner);
+    const QString shown = popup_text();
+    leave(owner);
+    const bool closed = !ToolTip::tooltip;
+    QDir::setCurrent(previous);
+
+    QCOMPARE(shown, text.isEmpty() ? no_popup : text);
+    QVERIFY(closed);
+}
+
+void TestShell::footer_layout() {
+    root_->resize(700, 400);
+    root_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root_));
+
+    const char* names[] = {"btn_save_config", "btn_hide_client", "btn_icon_client"};
+    const QString labels[] = {QStringLiteral("Save Settings"), QStringLiteral("Minimize Client"),
+                              QStringLiteral("Hide Client")};
+    int previous_right = -1;
+    for (int i = 0; i < 3; ++i) {
+        auto* button = find<QPushButton>(names[i]);
+        QVERIFY2(button, names[i]);
+        QCOMPARE(button->text(), labels[i]);
+        QVERIFY(button->isVisible());
+        const QRect place(button->mapTo(root_, QPoint(0, 0)), button->size());
+        QVERIFY2(place.left() > previous_right, names[i]);
+        previous_right = place.right();
+    }
+
+    auto* clock_label = find<QLabel>("label_server_time");
+    auto* signature = find<QLabel>("label_signature");
+    QVERIFY(clock_label && signature);
+    QCOMPARE(clock_label->text(), QStringLiteral("Server Time: 00:00:00"));
+    QCOMPARE(str_server_time_->get(), QStringLiteral("Server Time: 00:00:00"));
+    QCOMPARE(signature->text(), QStringLiteral("Made by Pelmor"));
+    // Buttons, clock and signature from left to right along the bottom, below the activity log.
+    QVERIFY(clock_label->mapTo(root_, QPoint(0, 0)).x() > previous_right);
+    QVERIFY(signature->mapTo(root_, QPoint(0, 0)).x() > clock_label->mapTo(root_, QPoint(0, 0)).x());
+    QVERIFY(find<QPushButton>("btn_save_config")->mapTo(root_, QPoint(0, 0)).y() >
+            Globals::activity_log->mapTo(root_, QPoint(0, 0)).y() + Globals::activity_log->height() - 1);
+}
+
+void TestShell::signature_press_data() {
+    QTest::addColumn<Qt::MouseButton>("button");
+    QTest::addColumn<bool>("opens");
+    QTest::newRow("left") << Qt::LeftButton << true;
+    QTest::newRow("right") << Qt::RightButton << false;
+    QTest::newRow("middle") << Qt::MiddleButton << false;
+}
+
+void TestShell::signature_press() {
+    QFETCH(Qt::MouseButton, button);
+    QFETCH(bool, opens);
+
+    FakeBrowser fake;
+    set_browser(&fake);
+    root_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root_));
+    QTest::mousePress(find<QLabel>("label_signature"), button);
+    QCOMPARE(fake.opened, opens ? QStringList{Globals::website} : QStringList());
+}
+
+void TestShell::server_clock_data() {
+    QTest::addColumn<QByteArray>("zone");
+    QTest::addColumn<Instant>("now");
+    QTest::addColumn<double>("delay");
+    QTest::addColumn<QString>("text");
+
+    QTest::newRow("three hours ahead of UTC") << QByteArray("UTC") << utc(2024, 5, 1, 10, 0, 0) << 0.0
+                                              << QStringLiteral("Server Time: 13:00:00");
+    QTest::newRow("over midnight") << QByteArray("UTC") << utc(2024, 5, 1, 22, 30, 15) << 0.0
+                                   << QStringLiteral("Server Time: 01:30:15");
+    QTest::newRow("local zone does not matter") << QByteArray("Asia/Tokyo") << utc(2024, 5, 1, 10, 0, 0) << 0.0
+                                                << QStringLiteral("Server Time: 13:00:00");
+    QTest::newRow("delay pulls it back") << QByteArray("UTC") << utc(2024, 5, 1, 10, 0, 0) << 5.0
+                                         << QStringLiteral("Server Time: 12:59:55");
+    QTest::newRow("fraction cut before the delay") << QByteArray("UTC") << utc(2024, 5, 1, 10, 0, 0, 900) << 0.5
+                                                   << QStringLiteral("Server Time: 12:59:59");
+    QTest::newRow("negative delay") << QByteArray("UTC") << utc(2024, 5, 1, 10, 0, 0) << -61.0
+                                    << QStringLiteral("Server Time: 13:01:01");
+}
+
+void TestShell::server_clock() {
+    QFETCH(QByteArray, zone);
+    QFETCH(Instant, now);
+    QFETCH(double, delay);
+    QFETCH(QString, text);
+
+    set_zone(zone);
+    fake_now = now;
+    Globals::server_time_delay = delay;
+    update_footer(root_, str_server_time_);
+    QCOMPARE(str_server_time_->get(), text);
+    QCOMPARE(find<QLabel>("label_server_time")->text(), text);
+}
+
+void TestShell::server_clock_refreshes_itself() {
+    fake_now = utc(2024, 5, 1, 10, 0, 0, 500);
+    update_footer(root_, str_server_time_);
+    QCOMPARE(find<QLabel>("label_server_time")->text(), QStringLiteral("Server Time: 13:00:00"));
+
+    // The next run reads the clock afresh.
+    fake_now = utc(2024, 5, 1, 10, 0, 1, 4);
+    QTRY_COMPARE(find<QLabel>("label_server_time")->text(), QStringLiteral("Server Time: 13:00:01"));
+    fake_now = utc(2024, 5, 1, 10, 0, 2, 4);
+    QTRY_COMPARE(find<QLabel>("label_server_time")->text(), QStringLiteral("Server Time: 13:00:02"));
+}
+
+QTEST_MAIN(TestShell)
+#include "test_shell.moc"

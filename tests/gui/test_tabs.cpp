@@ -1,0 +1,500 @@
+// The Events tab (built from tooltip texts already read) and the Schedule tab.
+#include "build_config.h"
+#include "core/clock.h"
+#include "core/event.h"
+#include "core/global_vars.h"
+#include "core/schedule.h"
+#include "gui/events_tab.h"
+#include "gui/schedule_tab.h"
+#include "gui/shell.h"
+#include "gui/tooltip.h"
+
+#include <QCheckBox>
+#include <QCursor>
+#include <QEnterEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTest>
+
+#include <ctime>
+#include <map>
+
+using namespace tavrel;
+
+namespace {
+
+Instant fake_now;
+Instant fake_clock() { return fake_now; }
+
+Instant utc(int y, unsigned mo, unsigned d, int h, int mi, int s) {
+    using namespace std::chrono;
+    return Instant{sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s}};
+}
+
+void set_zone(const QByteArray& zone) {
+    qputenv("TZ", zone);
+    tzset();
+}
+
+const QStringList left_names{
+    QStringLiteral("Tavrels Clash"), QStringLiteral("Unique Clash"), QStringLiteral("Carnage Arena"),
+    QStringLiteral("Ghost Hunt"),    QStringLiteral("BA Random"),    QStringLiteral("BA Party"),
+    QStringLiteral("BA Flag"),       QStringLiteral("BA Job"),       QStringLiteral("BA Guild"),
+    QStringLiteral("SA Solo"),       QStringLiteral("SA Party"),     QStringLiteral("Clash of the Gods")};
+const QStringList right_names{
+    QStringLiteral("Special Trade"),   QStringLiteral("Fence Trade"),    QStringLiteral("Capture the Flag"),
+    QStringLiteral("Styria Clash"),    QStringLiteral("Anubis & Isis"),  QStringLiteral("Selket & Neith"),
+    QStringLiteral("Haroeris & Seth"), QStringLiteral("Roc"),            QStringLiteral("Medusa"),
+    QStringLiteral("Fortress War"),    QStringLiteral("Daily Reset")};
+
+QStringList names_of(const EventColumn& column) {
+    QStringList names;
+    for (const EventRecord& record : column)
+        names << QString::fromStdString(record.name);
+    return names;
+}
+
+QStringList selected_names() {
+    QStringList names;
+    for (const std::string& name : EventsTZ::valid_events)
+        names << QString::fromStdString(name);
+    return names;
+}
+
+// A button label as shown: "&&" is a literal ampersand, a single "&" only marks a shortcut.
+QString shown_label(const QString& text) {
+    QString shown;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == QLatin1Char('&') && i + 1 < text.size())
+            ++i;
+        shown += text[i];
+    }
+    return shown;
+}
+
+void enter(QWidget* widget) {
+    const QPointF inside(2, 2);
+    QEnterEvent event(inside, inside, widget->mapToGlobal(inside));
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+void leave(QWidget* widget) {
+    QEvent event(QEvent::Leave);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+QString schedule_url() {
+    QString base = QString::fromUtf8(build_config::document_base_url);
+    while (base.endsWith(QLatin1Char('/')))
+        base.chop(1);
+    return base + QStringLiteral("/events.json");
+}
+
+// The worked example: server clock Wednesday 18:00:00, local zone UTC+1 without daylight saving.
+const char* example_schedule = R"({
+  "Ghost Hunt": {"Wednesday": ["21:00"]},
+  "Roc": {"Wednesday": ["22:00", "19:00"]},
+  "Medusa": {"Wednesday": ["20:00"], "Friday": ["21:00"]},
+  "Fortress War": {"Wednesday": ["17:00"]},
+  "Styria Clash": {"Thursday": ["19:00"]},
+  "Capture the Flag": {"Friday": ["21:00"]},
+  "SA Solo": {"Thursday": ["01:30"]},
+  "Selket & Neith": {"Mittwoch": ["19:00"]},
+  "Not On The Tab": {"Wednesday": ["18:30"]}
+})";
+
+const std::map<QString, QString> example_countdowns{
+    {QStringLiteral("Ghost Hunt"), QStringLiteral("03:00:00\t 19:00")},
+    {QStringLiteral("Roc"), QStringLiteral("04:00:00\t 20:00")},
+    {QStringLiteral("Medusa"), QStringLiteral("02:00:00\t 18:00")},
+    {QStringLiteral("Fortress War"), QStringLiteral(">6 days\t 15:00")},
+    {QStringLiteral("Styria Clash"), QStringLiteral(">1 day\t Thu 17:00")},
+    {QStringLiteral("Capture the Flag"), QStringLiteral(">2 days\t Fri 19:00")},
+    {QStringLiteral("SA Solo"), QStringLiteral("07:30:00\t 23:30")},
+};
+
+} // namespace
+
+class TestTabs final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void cleanupTestCase();
+
+    void events_tab_structure();
+    void check_box_and_tick_state_follow_each_other();
+    void selection_data();
+    void selection();
+    void selection_follows_user_clicks();
+    void first_selection_from_existing_ticks();
+    void event_tooltips();
+    void refresh_data();
+    void refresh();
+    void refresh_runs_again_and_shows_unticking();
+
+    void schedule_tab_data();
+    void schedule_tab();
+    void schedule_tab_reports_and_is_read_only();
+
+private:
+    EventFrame build_events(const TooltipTexts& tooltips = {}) { return build_event_frame(tab_frames_, 0, tooltips); }
+    EventRecord record(const EventFrame& frame, const QString& name) const {
+        for (const EventColumn* column : {&frame.event_data_left, &frame.event_data_right})
+            for (const EventRecord& row : *column)
+                if (QString::fromStdString(row.name) == name)
+                    return row;
+        return {};
+    }
+    QCheckBox* check_box(const QString& name) const {
+        return root_->findChild<QCheckBox*>(QStringLiteral("checkbutton ") + name);
+    }
+    void show_window() {
+        root_->resize(700, 600);
+        root_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(root_));
+    }
+
+    RootWindow* root_ = nullptr;
+    TabFrames tab_frames_{};
+    QByteArray saved_zone_;
+    bool had_zone_ = false;
+};
+
+void TestTabs::initTestCase() {
+    had_zone_ = qEnvironmentVariableIsSet("TZ");
+    saved_zone_ = qgetenv("TZ");
+}
+
+void TestTabs::init() {
+    set_zone("Africa/Lagos"); // UTC+1 all year
+    fake_now = utc(2024, 5, 1, 15, 0, 0); // Wednesday 18:00:00 on the server clock
+    clock::set_source(&fake_clock);
+    Globals::server_time_delay = 0;
+    EventsTZ::valid_events = {};
+    EventsTZ::event_schedule_cache = parse_schedule(example_schedule);
+
+    root_ = new RootWindow;
+    tab_frames_ = create_tab_frames(root_);
+    Globals::activity_log = create_activity_log(root_);
+}
+
+void TestTabs::cleanup() {
+    ToolTip::hide();
+    delete root_;
+    root_ = nullptr;
+    Globals::activity_log = nullptr;
+    EventsTZ::valid_events = {};
+    EventsTZ::event_schedule_cache = nullptr;
+    clock::set_source(nullptr);
+}
+
+void TestTabs::cleanupTestCase() {
+    if (had_zone_)
+        set_zone(saved_zone_);
+    else {
+        qunsetenv("TZ");
+        tzset();
+    }
+}
+
+void TestTabs::events_tab_structure() {
+    const EventFrame frame = build_events();
+    show_window();
+
+    QCOMPARE(names_of(frame.event_data_left), left_names);
+    QCOMPARE(names_of(frame.event_data_right), right_names);
+    QVERIFY(frame.str_next_events);
+    QCOMPARE(frame.str_next_events->get(), QStringLiteral("Next Event: None"));
+    auto* line = root_->findChild<QLabel*>(QStringLiteral("label_next_events"));
+    QVERIFY(line);
+    QCOMPARE(line->text(), QStringLiteral("Next Event: None"));
+    QCOMPARE(line->textFormat(), Qt::PlainText);
+    QVERIFY(tab_frames_[0]->isAncestorOf(line));
+
+    // Each column top to bottom, the right column beside the left, every row below the next-events line.
+    const int line_bottom = line->mapTo(root_, QPoint(0, line->height())).y();
+    int left_x = -1;
+    for (const QStringList* names : {&left_names, &right_names}) {
+        int previous_y = line_bottom;
+        int column_x = -1;
+        for (const QString& name : *names) {
+            const EventRecord row = record(frame, name);
+            QVERIFY2(row.time && row.variable, qPrintable(name));
+            QCOMPARE(row.time->get(), QStringLiteral("00:00:00"));
+            QCOMPARE(row.variable->get(), false);
+
+            QCheckBox* box = check_box(name);
+            QVERIFY2(box, qPrintable(name));
+            QCOMPARE(shown_label(box->text()), name);
+            QVERIFY(!box->isChecked());
+            QVERIFY(tab_frames_[0]->isAncestorOf(box));
+            const QPoint at = box->mapTo(root_, QPoint(0, 0));
+            QVERIFY2(at.y() > previous_y, qPrintable(name));
+            previous_y = at.y();
+            if (column_x < 0)
+                column_x = at.x();
+            QCOMPARE(at.x(), column_x);
+
+            auto* countdown = root_->findChild<QLabel*>(QStringLiteral("countdown ") + name);
+            QVERIFY2(countdown, qPrintable(name));
+            QCOMPARE(countdown->text(), QStringLiteral("00:00:00"));
+            QVERIFY(countdown->mapTo(root_, QPoint(0, 0)).x() < at.x());
+        }
+        if (left_x < 0)
+            left_x = column_x;
+        else
+            QVERIFY(column_x > left_x);
+    }
+}
+
+void TestTabs::check_box_and_tick_state_follow_each_other() {
+    const EventFrame frame = build_events();
+    show_window();
+    const EventRecord roc = record(frame, QStringLiteral("Roc"));
+    QCheckBox* box = check_box(QStringLiteral("Roc"));
+
+    QTest::mouseClick(box, Qt::LeftButton);
+    QVERIFY(box->isChecked());
+    QCOMPARE(roc.variable->get(), true);
+    roc.variable->set(false);
+    QVERIFY(!box->isChecked());
+    roc.variable->set(true);
+    QVERIFY(box->isChecked());
+    QTest::mouseClick(box, Qt::LeftButton);
+    QCOMPARE(roc.variable->get(), false);
+}
+
+void TestTabs::selection_data() {
+    QTest::addColumn<QStringList>("writes"); // "+Name" ticks, "-Name" unticks
+    QTest::addColumn<QStringList>("expected");
+
+    QTest::newRow("display order, not ticking order")
+        << QStringList{QStringLiteral("+Daily Reset"), QStringLiteral("+Tavrels Clash")}
+        << QStringList{QStringLiteral("Tavrels Clash"), QStringLiteral("Daily Reset")};
+    QTest::newRow("unticking removes at once")
+        << QStringList{QStringLiteral("+Daily Reset"), QStringLiteral("+Tavrels Clash"), QStringLiteral("-Daily Reset")}
+        << QStringList{QStringLiteral("Tavrels Clash")};
+    QTest::newRow("left column before right column")
+        << QStringList{QStringLiteral("+Roc"), QStringLiteral("+Clash of the Gods"), QStringLiteral("+Special Trade"),
+                       QStringLiteral("+Unique Clash")}
+        << QStringList{QStringLiteral("Unique Clash"), QStringLiteral("Clash of the Gods"),
+                       QStringLiteral("Special Trade"), QStringLiteral("Roc")};
+    QTest::newRow("writing an unchanged value") << QStringList{QStringLiteral("+Roc"), QStringLiteral("+Roc")}
+                                                << QStringList{QStringLiteral("Roc")};
+    QTest::newRow("all unticked again")
+        << QStringList{QStringLiteral("+Roc"), QStringLiteral("+Medusa"), QStringLiteral("-Roc"), QStringLiteral("-Medusa")}
+        << QStringList();
+}
+
+void TestTabs::selection() {
+    QFETCH(QStringList, writes);
+    QFETCH(QStringList, expected);
+
+    const EventFrame frame = build_events();
+    connect_selection(frame.event_data_left, frame.event_data_right);
+    QCOMPARE(selected_names(), QStringList());
+
+    for (const QString& write : writes) {
+        const EventRecord row = record(frame, write.mid(1));
+        QVERIFY2(row.variable, qPrintable(write));
+        const bool tick = write.startsWith(QLatin1Char('+'));
+        row.variable->set(tick);
+        // Each write updates the selection before anything else runs.
+        QCOMPARE(selected_names().contains(write.mid(1)), tick);
+    }
+    QCOMPARE(selected_names(), expected);
+}
+
+void TestTabs::selection_follows_user_clicks() {
+    const EventFrame frame = build_events();
+    connect_selection(frame.event_data_left, frame.event_data_right);
+    show_window();
+
+    QTest::mouseClick(check_box(QStringLiteral("Daily Reset")), Qt::LeftButton);
+    QTest::mouseClick(check_box(QStringLiteral("Anubis & Isis")), Qt::LeftButton);
+    QTest::mouseClick(check_box(QStringLiteral("Tavrels Clash")), Qt::LeftButton);
+    QCOMPARE(selected_names(), (QStringList{QStringLiteral("Tavrels Clash"), QStringLiteral("Anubis & Isis"),
+                                       QStringLiteral("Daily Reset")}));
+    QTest::mouseClick(check_box(QStringLiteral("Anubis & Isis")), Qt::LeftButton);
+    QCOMPARE(selected_names(), (QStringList{QStringLiteral("Tavrels Clash"), QStringLiteral("Daily Reset")}));
+}
+
+void TestTabs::first_selection_from_existing_ticks() {
+    const EventFrame frame = build_events();
+    EventsTZ::valid_events = {"stale"};
+    record(frame, QStringLiteral("Medusa")).variable->set(true);
+    record(frame, QStringLiteral("BA Job")).variable->set(true);
+    connect_selection(frame.event_data_left, frame.event_data_right);
+    QCOMPARE(selected_names(), (QStringList{QStringLiteral("BA Job"), QStringLiteral("Medusa")}));
+}
+
+void TestTabs::event_tooltips() {
+    build_events({{"Roc", "Giant bird.\nSeen over the desert."}, {"Medusa", "<b>Stone</b> gaze"}});
+    show_window();
+
+    QCursor::setPos(300, 200);
+    QCheckBox* roc = check_box(QStringLiteral("Roc"));
+    enter(roc);
+    QVERIFY(ToolTip::tooltip);
+    QWidget* popup = ToolTip::tooltip;
+    const auto* label = popup->findChild<QLabel*>();
+    QVERIFY(label);
+    QCOMPARE(label->text(), QStringLiteral("Giant bird.\nSeen over the desert."));
+    QCOMPARE(popup->pos(), QCursor::pos() + QPoint(15, 10));
+    QCOMPARE(popup->pos(), QPoint(315, 210));
+    QCOMPARE(popup->parentWidget(), roc);
+    // The popup stays where the pointer entered.
+    QCursor::setPos(340, 215);
+    QCOMPARE(popup->pos(), QPoint(315, 210));
+    leave(roc);
+    QVERIFY(!ToolTip::tooltip);
+
+    QCheckBox* medusa = check_box(QStringLiteral("Medusa"));
+    enter(medusa);
+    QVERIFY(ToolTip::tooltip);
+    label = ToolTip::tooltip->findChild<QLabel*>();
+    QCOMPARE(label->text(), QStringLiteral("<b>Stone</b> gaze"));
+    QCOMPARE(label->textFormat(), Qt::PlainText);
+    leave(medusa);
+    QVERIFY(!ToolTip::tooltip);
+
+    // An event without a tooltip text opens nothing, and leaving it finds nothing to close.
+    QCheckBox* ghost_hunt = check_box(QStringLiteral("Ghost Hunt"));
+    enter(ghost_hunt);
+    QVERIFY(!ToolTip::tooltip);
+    leave(ghost_hunt);
+    QVERIFY(!ToolTip::tooltip);
+}
+
+void TestTabs::refresh_data() {
+    QTest::addColumn<QStringList>("ticked");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("nothing ticked") << QStringList() << QStringLiteral("No Events selected!");
+    QTest::newRow("worked example")
+        << QStringList{QStringLiteral("Ghost Hunt"), QStringLiteral("Roc"), QStringLiteral("Medusa")}
+        << QStringLiteral("Next Event: Roc in 1:00:00 -> Medusa in 2:00:00");
+    QTest::newRow("days in the remaining times")
+        << QStringList{QStringLiteral("Fortress War"), QStringLiteral("Styria Clash")}
+        << QStringLiteral("Next Event: Styria Clash in 1 day, 1:00:00 -> Fortress War in 6 days, 23:00:00");
+    QTest::newRow("only events the schedule lacks")
+        << QStringList{QStringLiteral("Tavrels Clash"), QStringLiteral("Selket & Neith")}
+        << QStringLiteral("No Events selected!");
+}
+
+void TestTabs::refresh() {
+    QFETCH(QStringList, ticked);
+    QFETCH(QString, line);
+
+    const EventFrame frame = build_events();
+    connect_selection(frame.event_data_left, frame.event_data_right);
+    for (const QString& name : ticked)
+        record(frame, name).variable->set(true);
+
+    update_event_frame(root_, frame.event_data_left, frame.event_data_right, frame.str_next_events);
+    QCOMPARE(frame.str_next_events->get(), line);
+    QCOMPARE(root_->findChild<QLabel*>(QStringLiteral("label_next_events"))->text(), line);
+
+    // Every row gets its countdown whatever is ticked; events the schedule lacks read "None".
+    for (const QStringList* names : {&left_names, &right_names})
+        for (const QString& name : *names) {
+            const auto known = example_countdowns.find(name);
+            const QString expected = known != example_countdowns.end() ? known->second : QStringLiteral("None");
+            QCOMPARE(record(frame, name).time->get(), expected);
+            QCOMPARE(root_->findChild<QLabel*>(QStringLiteral("countdown ") + name)->text(), expected);
+        }
+}
+
+void TestTabs::refresh_runs_again_and_shows_unticking() {
+    const EventFrame frame = build_events();
+    connect_selection(frame.event_data_left, frame.event_data_right);
+    for (const char* name : {"Ghost Hunt", "Roc", "Medusa"})
+        record(frame, QString::fromLatin1(name)).variable->set(true);
+    update_event_frame(root_, frame.event_data_left, frame.event_data_right, frame.str_next_events);
+    QCOMPARE(frame.str_next_events->get(), QStringLiteral("Next Event: Roc in 1:00:00 -> Medusa in 2:00:00"));
+
+    fake_now = utc(2024, 5, 1, 15, 0, 1);
+    QTRY_COMPARE(frame.str_next_events->get(), QStringLiteral("Next Event: Roc in 0:59:59 -> Medusa in 1:59:59"));
+    QCOMPARE(record(frame, QStringLiteral("Ghost Hunt")).time->get(), QStringLiteral("02:59:59\t 19:00"));
+
+    record(frame, QStringLiteral("Roc")).variable->set(false);
+    QCOMPARE(selected_names(), (QStringList{QStringLiteral("Ghost Hunt"), QStringLiteral("Medusa")}));
+    QTRY_COMPARE(frame.str_next_events->get(),
+                 QStringLiteral("Next Event: Medusa in 1:59:59 -> Ghost Hunt in 2:59:59"));
+
+    for (const char* name : {"Ghost Hunt", "Medusa"})
+        record(frame, QString::fromLatin1(name)).variable->set(false);
+    QTRY_COMPARE(frame.str_next_events->get(), QStringLiteral("No Events selected!"));
+    QCOMPARE(record(frame, QStringLiteral("Roc")).time->get(), QStringLiteral("03:59:59\t 20:00"));
+}
+
+void TestTabs::schedule_tab_data() {
+    QTest::addColumn<QByteArray>("document");
+    QTest::addColumn<QString>("listing");
+
+    QTest::newRow("empty document") << QByteArray("{}") << QString();
+    QTest::newRow("event without weekdays") << QByteArray(R"({"Roc": {}})") << QStringLiteral("Roc\n\n");
+    QTest::newRow("weekday without times") << QByteArray(R"({"Roc": {"Monday": []}})")
+                                           << QStringLiteral("Roc\n  Monday: \n\n");
+    QTest::newRow("weekdays in document order")
+        << QByteArray(R"({"Roc": {"Friday": ["20:00"], "Monday": ["18:30", "08:00"]}})")
+        << QStringLiteral("Roc\n  Friday: 20:00\n  Monday: 18:30, 08:00\n\n");
+    QTest::newRow("events in document order, unknown names and keys kept")
+        << QByteArray(R"({"Zeta Raid": {"Montag": ["10:00"]}, "Ghost Hunt": {"Sunday": ["21:00", "23:00"]}})")
+        << QStringLiteral("Zeta Raid\n  Montag: 10:00\n\nGhost Hunt\n  Sunday: 21:00, 23:00\n\n");
+    QTest::newRow("markup shown as text") << QByteArray(R"({"<b>Roc</b> & co": {"Monday": ["12:00"]}})")
+                                          << QStringLiteral("<b>Roc</b> & co\n  Monday: 12:00\n\n");
+    QTest::newRow("times printed as the document gives them")
+        << QByteArray(R"({"Roc": {"Monday": ["9:05", "noon", "14:00"]}})")
+        << QStringLiteral("Roc\n  Monday: 9:05, noon, 14:00\n\n");
+}
+
+void TestTabs::schedule_tab() {
+    QFETCH(QByteArray, document);
+    QFETCH(QString, listing);
+
+    const auto schedule = parse_schedule(std::string_view(document.constData(), document.size()));
+    create_schedule_frame(tab_frames_, 2, *schedule);
+    auto* text = root_->findChild<QPlainTextEdit*>();
+    QVERIFY(text);
+    QVERIFY(tab_frames_[2]->isAncestorOf(text));
+
+    const QString header = QStringLiteral("Event Schedule\n"
+                                          "\n"
+                                          "All times on this tab are shown in server time (GMT+3).\n"
+                                          "Timers on the Events tab are based on your local/actual time.\n"
+                                          "\n"
+                                          "Remember that all times listed on this tab are in GMT+3 server time.\n"
+                                          "\n") +
+                           schedule_url() + QStringLiteral("\n\n");
+    const QString shown = text->toPlainText();
+    QCOMPARE(shown.left(header.size()), header);
+    QCOMPARE(shown.mid(header.size()), listing);
+}
+
+void TestTabs::schedule_tab_reports_and_is_read_only() {
+    const auto schedule = parse_schedule(example_schedule);
+    create_schedule_frame(tab_frames_, 2, *schedule);
+    auto* text = root_->findChild<QPlainTextEdit*>();
+    QVERIFY(text);
+
+    QCOMPARE(Globals::activity_log->toPlainText(),
+             QStringLiteral("~~~ Tavrel Events ~~~\n[16:00:00] Events schedule loaded:\n") + schedule_url());
+
+    show_window();
+    QVERIFY(text->isReadOnly());
+    const QString before = text->toPlainText();
+    text->moveCursor(QTextCursor::End);
+    QTest::keyClicks(text, QStringLiteral("typed"));
+    QTest::keyClick(text, Qt::Key_Return);
+    QTest::keyClick(text, Qt::Key_Backspace);
+    text->moveCursor(QTextCursor::Start);
+    QTest::keyClick(text, Qt::Key_Delete);
+    QCOMPARE(text->toPlainText(), before);
+}
+
+QTEST_MAIN(TestTabs)
+#include "test_tabs.moc"

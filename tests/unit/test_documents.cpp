@@ -1,0 +1,224 @@
+// Reading the version text, the remote settings document and the tooltip document.
+#include "core/global_vars.h"
+#include "core/remote_documents.h"
+
+#include <QTest>
+
+#include <cmath>
+
+using namespace tavrel;
+
+namespace {
+
+enum class Disclaimer { None, Line, Refused };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Disclaimer)
+
+namespace {
+
+// The texts as "name => text" lines, so that a mismatch shows which entry differs.
+QStringList entries(const TooltipTexts& texts) {
+    QStringList lines;
+    for (const auto& [name, text] : texts)
+        lines << QString::fromStdString(name) + QStringLiteral(" => ") + QString::fromStdString(text);
+    return lines;
+}
+
+} // namespace
+
+class TestDocuments final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void version_text_data();
+    void version_text();
+    void remote_settings_data();
+    void remote_settings();
+    void disclaimer_data();
+    void disclaimer();
+    void tooltips_data();
+    void tooltips();
+    void tooltips_not_yaml_data();
+    void tooltips_not_yaml();
+};
+
+void TestDocuments::version_text_data() {
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<bool>("current");
+
+    QTest::newRow("exact") << QStringLiteral("1.8") << true;
+    QTest::newRow("trailing line break") << QStringLiteral("1.8\n") << true;
+    QTest::newRow("surrounded by blanks") << QStringLiteral(" 1.8 ") << true;
+    QTest::newRow("tabs and CRLF") << QStringLiteral("\t1.8\r\n") << true;
+    QTest::newRow("older") << QStringLiteral("1.7") << false;
+    QTest::newRow("longer") << QStringLiteral("1.80") << false;
+    QTest::newRow("newer") << QStringLiteral("1.9\n") << false;
+    QTest::newRow("inner blank") << QStringLiteral("1. 8") << false;
+    QTest::newRow("error page") << QStringLiteral("<html><body>404 Not Found</body></html>") << false;
+    QTest::newRow("empty") << QString() << false;
+}
+
+void TestDocuments::version_text() {
+    QFETCH(QString, body);
+    QFETCH(bool, current);
+    const QString text = parse_version_text(body);
+    QCOMPARE(text == Globals::application_version, current);
+    if (current)
+        QCOMPARE(text, QStringLiteral("1.8"));
+}
+
+void TestDocuments::remote_settings_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<bool>("valid");
+    QTest::addColumn<double>("delay");
+
+    const QByteArray disclaimer = "disclaimer: Times are unofficial.\n";
+    QTest::newRow("whole number") << QByteArray("server_delay_new: 5\n" + disclaimer) << true << 5.0;
+    QTest::newRow("fraction") << QByteArray("server_delay_new: 2.5\n" + disclaimer) << true << 2.5;
+    QTest::newRow("negative") << QByteArray("server_delay_new: -3\n" + disclaimer) << true << -3.0;
+    QTest::newRow("negative fraction") << QByteArray("server_delay_new: -0.25\n" + disclaimer) << true << -0.25;
+    QTest::newRow("zero") << QByteArray("server_delay_new: 0\n" + disclaimer) << true << 0.0;
+    QTest::newRow("keys in other order, other keys ignored")
+        << QByteArray("motd: hello\n" + disclaimer + "server_delay_new: 7\nextra: [1, 2]\n") << true << 7.0;
+
+    QTest::newRow("not YAML") << QByteArray("server_delay_new: [1, 2\ndisclaimer: x\n") << false << 0.0;
+    QTest::newRow("unclosed flow map") << QByteArray("{server_delay_new: 0, disclaimer: x\n") << false << 0.0;
+    QTest::newRow("mapping inside a plain value") << QByteArray("server_delay_new: 0: 1\ndisclaimer: x\n") << false << 0.0;
+    QTest::newRow("a list") << QByteArray("- server_delay_new: 0\n- disclaimer: x\n") << false << 0.0;
+    QTest::newRow("a scalar") << QByteArray("just some text\n") << false << 0.0;
+    QTest::newRow("empty document") << QByteArray() << false << 0.0;
+    QTest::newRow("missing server_delay_new") << disclaimer << false << 0.0;
+    QTest::newRow("missing disclaimer") << QByteArray("server_delay_new: 0\n") << false << 0.0;
+    QTest::newRow("misspelt key") << QByteArray("server_delay: 0\n" + disclaimer) << false << 0.0;
+
+    QTest::newRow("delay is text") << QByteArray("server_delay_new: soon\n" + disclaimer) << false << 0.0;
+    QTest::newRow("delay is quoted digits") << QByteArray("server_delay_new: \"5\"\n" + disclaimer) << false << 0.0;
+    QTest::newRow("delay is true") << QByteArray("server_delay_new: true\n" + disclaimer) << false << 0.0;
+    QTest::newRow("delay is null") << QByteArray("server_delay_new: null\n" + disclaimer) << false << 0.0;
+    QTest::newRow("delay is empty") << QByteArray("server_delay_new:\n" + disclaimer) << false << 0.0;
+    QTest::newRow("delay is a list") << QByteArray("server_delay_new: [1]\n" + disclaimer) << false << 0.0;
+    QTest::newRow("delay is a map") << QByteArray("server_delay_new: {a: 1}\n" + disclaimer) << false << 0.0;
+    QTest::newRow("delay is .inf") << QByteArray("server_delay_new: .inf\n" + disclaimer) << false << 0.0;
+    QTest::newRow("delay is -.inf") << QByteArray("server_delay_new: -.inf\n" + disclaimer) << false << 0.0;
+    QTest::newRow("delay is .nan") << QByteArray("server_delay_new: .nan\n" + disclaimer) << false << 0.0;
+
+    QTest::newRow("python tag on the delay")
+        << QByteArray("server_delay_new: !!python/object:os.system 5\n" + disclaimer) << false << 0.0;
+    QTest::newRow("python tag on an ignored key")
+        << QByteArray("server_delay_new: 0\n" + disclaimer + "x: !!python/object/apply:os.system [\"true\"]\n") << false << 0.0;
+    QTest::newRow("local tag") << QByteArray("server_delay_new: !seconds 5\n" + disclaimer) << false << 0.0;
+}
+
+void TestDocuments::remote_settings() {
+    QFETCH(QByteArray, body);
+    QFETCH(bool, valid);
+    QFETCH(double, delay);
+
+    if (!valid) {
+        QVERIFY_THROWS_EXCEPTION(DocumentError, parse_remote_settings(body));
+        return;
+    }
+    const RemoteSettings settings = parse_remote_settings(body);
+    QCOMPARE(settings.server_delay, delay);
+    const auto line = disclaimer_line(settings);
+    QVERIFY(line);
+    QCOMPARE(QString::fromStdString(*line), QStringLiteral("Times are unofficial."));
+}
+
+void TestDocuments::disclaimer_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<Disclaimer>("outcome");
+    QTest::addColumn<QString>("line");
+
+    QTest::newRow("text") << QByteArray("Times are unofficial.") << Disclaimer::Line
+                          << QStringLiteral("Times are unofficial.");
+    QTest::newRow("quoted text") << QByteArray("'Mind: the server may change times'") << Disclaimer::Line
+                                 << QStringLiteral("Mind: the server may change times");
+    QTest::newRow("quoted number is text") << QByteArray("\"42\"") << Disclaimer::Line << QStringLiteral("42");
+    QTest::newRow("explicit str tag") << QByteArray("!!str 42") << Disclaimer::Line << QStringLiteral("42");
+    QTest::newRow("markup stays text") << QByteArray("\"<b>bold</b>\"") << Disclaimer::Line
+                                       << QStringLiteral("<b>bold</b>");
+    QTest::newRow("literal block") << QByteArray("|-\n  first\n  second") << Disclaimer::Line
+                                   << QStringLiteral("first\nsecond");
+    QTest::newRow("empty quoted text") << QByteArray("\"\"") << Disclaimer::None << QString();
+    QTest::newRow("null") << QByteArray("null") << Disclaimer::None << QString();
+    QTest::newRow("tilde") << QByteArray("~") << Disclaimer::None << QString();
+    QTest::newRow("empty value") << QByteArray() << Disclaimer::None << QString();
+    QTest::newRow("a list") << QByteArray("[one, two]") << Disclaimer::Refused << QString();
+    QTest::newRow("a map") << QByteArray("{text: hello}") << Disclaimer::Refused << QString();
+    QTest::newRow("a whole number") << QByteArray("42") << Disclaimer::Refused << QString();
+    QTest::newRow("a fraction") << QByteArray("4.5") << Disclaimer::Refused << QString();
+}
+
+void TestDocuments::disclaimer() {
+    QFETCH(QByteArray, value);
+    QFETCH(Disclaimer, outcome);
+    QFETCH(QString, line);
+
+    // Reading the document succeeds whatever the disclaimer holds; only its use as a line can fail.
+    const RemoteSettings settings = parse_remote_settings("server_delay_new: 0\ndisclaimer: " + value + "\n");
+    switch (outcome) {
+    case Disclaimer::None: {
+        const auto shown = disclaimer_line(settings);
+        QVERIFY2(!shown, shown ? shown->c_str() : "");
+        break;
+    }
+    case Disclaimer::Line: {
+        const auto shown = disclaimer_line(settings);
+        QVERIFY(shown);
+        QCOMPARE(QString::fromStdString(*shown), line);
+        break;
+    }
+    case Disclaimer::Refused:
+        QVERIFY_THROWS_EXCEPTION(DocumentError, disclaimer_line(settings));
+        break;
+    }
+}
+
+void TestDocuments::tooltips_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("plain texts in document order")
+        << QByteArray("Roc: Giant bird.\nMedusa: Stone gaze.\nGhost Hunt: At night.\n")
+        << entries(TooltipTexts{{"Roc", "Giant bird."}, {"Medusa", "Stone gaze."}, {"Ghost Hunt", "At night."}});
+    QTest::newRow("literal blocks keep their line breaks")
+        << QByteArray("Tavrels Clash: |-\n  Open-field clash.\n  Levels 40 to 90.\n"
+                      "BA Guild: |\n  Guild against guild.\n\n  Sign-up by the guild master.\n"
+                      "Roc: One line.\n")
+        << entries(TooltipTexts{{"Tavrels Clash", "Open-field clash.\nLevels 40 to 90."},
+                        {"BA Guild", "Guild against guild.\n\nSign-up by the guild master.\n"},
+                        {"Roc", "One line."}});
+    QTest::newRow("names with ampersands and markup kept as given")
+        << QByteArray("Anubis & Isis: \"<i>twin</i> gods\"\n")
+        << entries(TooltipTexts{{"Anubis & Isis", "<i>twin</i> gods"}});
+    QTest::newRow("lists and maps left out")
+        << QByteArray("Roc: [a, b]\nMedusa: Stone gaze.\nFortress War:\n  when: Sunday\nSA Solo:\n  - waves\n")
+        << entries(TooltipTexts{{"Medusa", "Stone gaze."}});
+    QTest::newRow("a list document") << QByteArray("- Roc\n- Medusa\n") << QStringList();
+    QTest::newRow("a scalar document") << QByteArray("Service unavailable") << QStringList();
+    QTest::newRow("an empty document") << QByteArray() << QStringList();
+}
+
+void TestDocuments::tooltips() {
+    QFETCH(QByteArray, body);
+    QFETCH(QStringList, texts);
+    QCOMPARE(entries(parse_tooltips(body)), texts);
+}
+
+void TestDocuments::tooltips_not_yaml_data() {
+    QTest::addColumn<QByteArray>("body");
+    QTest::newRow("unclosed flow list") << QByteArray("Roc: [one, two\n");
+    QTest::newRow("text after a closing quote") << QByteArray("Roc: \"giant bird\" of the south\n");
+    QTest::newRow("custom type tag") << QByteArray("Roc: !!python/object:os.system x\n");
+}
+
+void TestDocuments::tooltips_not_yaml() {
+    QFETCH(QByteArray, body);
+    QVERIFY_THROWS_EXCEPTION(DocumentError, parse_tooltips(body));
+}
+
+QTEST_APPLESS_MAIN(TestDocuments)
+#include "test_documents.moc"
