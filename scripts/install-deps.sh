@@ -16,17 +16,33 @@ packages=(
     pulseaudio pulseaudio-utils sox valgrind tzdata locales at-spi2-core dbus-daemon python3-pyatspi
 )
 
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+
+# The clock tests also run under a French and a German locale, when they are generated.
+ensure_locales() {
+    local wanted=() loc
+    for loc in fr_FR.UTF-8 de_DE.UTF-8; do
+        locale -a 2>/dev/null | grep -qix "${loc/UTF-8/utf8}" || wanted+=("$loc")
+    done
+    [ ${#wanted[@]} -eq 0 ] && return 0
+    for loc in "${wanted[@]}"; do
+        $SUDO sed -i "s/^# *${loc} UTF-8/${loc} UTF-8/" /etc/locale.gen
+    done
+    $SUDO locale-gen >/dev/null
+}
+
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
     echo "install-deps: all packages present"
+    ensure_locales
     exit 0
 fi
 
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO="sudo"
 export DEBIAN_FRONTEND=noninteractive
 $SUDO apt-get update -q
 $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+ensure_locales

@@ -4,7 +4,6 @@
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
 #include <ctime>
 
 namespace tavrel {
@@ -34,16 +33,32 @@ unsigned ZonedTime::weekday_index() const {
     return std::chrono::weekday{local_date()}.iso_encoding() - 1;
 }
 
-std::string ZonedTime::hms() const {
-    const auto local_time = local();
-    const std::chrono::hh_mm_ss tod{std::chrono::floor<std::chrono::seconds>(local_time - local_date())};
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(tod.hours().count()),
-                  static_cast<int>(tod.minutes().count()), static_cast<int>(tod.seconds().count()));
+// Written digit by digit: this runs dozens of times a second.
+std::string clock_text(std::chrono::seconds time_of_day, bool with_seconds) {
+    const std::chrono::hh_mm_ss parts{time_of_day};
+    const auto put = [](std::string& text, long value) {
+        text += static_cast<char>('0' + value / 10);
+        text += static_cast<char>('0' + value % 10);
+    };
+    std::string text;
+    text.reserve(8);
+    put(text, parts.hours().count());
+    text += ':';
+    put(text, parts.minutes().count());
+    if (with_seconds) {
+        text += ':';
+        put(text, parts.seconds().count());
+    }
     return text;
 }
 
-std::string ZonedTime::hm() const { return hms().substr(0, 5); }
+std::string ZonedTime::hms() const {
+    return clock_text(std::chrono::floor<std::chrono::seconds>(local() - local_date()), true);
+}
+
+std::string ZonedTime::hm() const {
+    return clock_text(std::chrono::floor<std::chrono::seconds>(local() - local_date()), false);
+}
 
 ZonedTime in_server_zone(Instant instant) { return {instant, server_zone_offset}; }
 

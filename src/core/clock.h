@@ -28,6 +28,9 @@ inline constexpr std::chrono::seconds server_zone_offset{3 * 3600};
 std::string_view weekday_name(unsigned monday_based_index);
 std::string_view weekday_abbreviation(unsigned monday_based_index);
 
+// "HH:MM:SS" (or "HH:MM") of a span of less than a day.
+std::string clock_text(std::chrono::seconds time_of_day, bool with_seconds = true);
+
 // An instant together with the UTC offset of the zone it is expressed in.
 struct ZonedTime {
     Instant instant;

@@ -155,15 +155,16 @@ std::optional<std::string> EventsTZ::get_next_event_by_name(const std::string& n
     if (!same_weekday)
         time_text = std::string(weekday_abbreviation(local_start.weekday_index())) + ' ' + time_text;
 
-    char before_tab[48];
+    std::string text;
     if (whole_days.count() == 1)
-        std::snprintf(before_tab, sizeof before_tab, ">1 day");
+        text = ">1 day";
     else if (whole_days.count() > 1)
-        std::snprintf(before_tab, sizeof before_tab, ">%d days", static_cast<int>(whole_days.count()));
+        text = ">" + std::to_string(whole_days.count()) + " days";
     else
-        std::snprintf(before_tab, sizeof before_tab, "%02d:%02d:%02d", static_cast<int>(rest.hours().count()),
-                      static_cast<int>(rest.minutes().count()), static_cast<int>(rest.seconds().count()));
-    return std::string(before_tab) + "\t " + time_text;
+        text = clock_text(rest.to_duration());
+    text += "\t ";
+    text += time_text;
+    return text;
 }
 
 std::string format_duration(Duration duration) {
