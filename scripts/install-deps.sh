@@ -13,7 +13,7 @@ packages=(
     # tests and the demo: virtual display, window manager, X tools, HTTPS on loopback, faked clock
     xvfb openbox x11-utils x11-apps xdotool wmctrl imagemagick
     openssl ca-certificates python3 util-linux faketime libfaketime
-    pulseaudio pulseaudio-utils sox valgrind tzdata locales at-spi2-core dbus-daemon python3-pyatspi
+    pulseaudio pulseaudio-utils sox valgrind tzdata locales iproute2 at-spi2-core dbus-daemon python3-pyatspi
 )
 
 SUDO=""

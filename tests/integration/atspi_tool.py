@@ -1,0 +1,168 @@
+#!/usr/bin/python3
+"""Reads and drives a running program through AT-SPI; run by harness.py once per query.
+
+A separate process per query because libatspi binds itself to one accessibility bus for the life of a process,
+while every test case starts a bus of its own. Output is JSON on standard output.
+
+    atspi_tool.py tree   --pid PID [--wait S]
+    atspi_tool.py press  --pid PID --window TITLE --button NAME [--wait S]
+    atspi_tool.py sample --pid PID --regex RE --seconds S [--interval S]
+"""
+import argparse
+import json
+import re
+import sys
+import time
+import warnings
+
+import gi
+
+gi.require_version("Atspi", "2.0")
+from gi.repository import Atspi  # noqa: E402
+
+warnings.simplefilter("ignore", DeprecationWarning)  # get_action_name: its replacement is missing in 2.46
+
+MAX_NODES = 5000
+
+
+def find_app(pid, wait):
+    """The application object of process `pid` once it shows at least one window, or None."""
+    deadline = time.monotonic() + wait
+    while True:
+        desktop = Atspi.get_desktop(0)
+        for i in range(desktop.get_child_count()):
+            app = desktop.get_child_at_index(i)
+            try:
+                if app is not None and app.get_process_id() == pid and app.get_child_count() > 0:
+                    app.set_cache_mask(Atspi.Cache.NONE)
+                    return app
+            except gi.repository.GLib.Error:
+                continue
+        if time.monotonic() >= deadline:
+            return None
+        time.sleep(0.1)
+
+
+def text_runs(acc, length):
+    """Attribute runs of a Text object: [start, end, {attribute: value}] over the whole text."""
+    runs = []
+    offset = 0
+    while offset < length:
+        attrs, start, end = Atspi.Text.get_attribute_run(acc, offset, False)
+        if end <= offset:  # no progress: stop rather than loop
+            break
+        runs.append([start, end, dict(attrs)])
+        offset = end
+    return runs
+
+
+def node(acc, budget):
+    budget[0] -= 1
+    if budget[0] < 0:
+        return None
+    out = {"role": acc.get_role_name(), "name": acc.get_name() or ""}
+    states = acc.get_state_set()
+    out["states"] = sorted(Atspi.StateType(s).value_nick for s in states.get_states())
+    interfaces = acc.get_interfaces()
+    if "Text" in interfaces:
+        length = Atspi.Text.get_character_count(acc)
+        out["text"] = Atspi.Text.get_text(acc, 0, length)
+        out["runs"] = text_runs(acc, length)
+    if "Action" in interfaces:
+        out["actions"] = action_names(acc)
+    children = []
+    for i in range(acc.get_child_count()):
+        child = acc.get_child_at_index(i)
+        if child is not None:
+            n = node(child, budget)
+            if n is not None:
+                children.append(n)
+    out["children"] = children
+    return out
+
+
+def action_names(acc):
+    return [Atspi.Action.get_action_name(acc, i) for i in range(Atspi.Action.get_n_actions(acc))]
+
+
+def find(acc, pred):
+    if pred(acc):
+        return acc
+    for i in range(acc.get_child_count()):
+        child = acc.get_child_at_index(i)
+        if child is not None:
+            hit = find(child, pred)
+            if hit is not None:
+                return hit
+    return None
+
+
+def cmd_tree(args):
+    app = find_app(args.pid, args.wait)
+    if app is None:
+        return {"error": "application not found"}
+    budget = [MAX_NODES]
+    return {"windows": [node(app.get_child_at_index(i), budget) for i in range(app.get_child_count())]}
+
+
+def cmd_press(args):
+    deadline = time.monotonic() + args.wait
+    app = find_app(args.pid, args.wait)
+    if app is None:
+        return {"error": "application not found"}
+    while True:
+        for i in range(app.get_child_count()):
+            window = app.get_child_at_index(i)
+            if window is None or window.get_name() != args.window:
+                continue
+            button = find(window, lambda a: a.get_role_name() == "push button" and
+                          (a.get_name() or "").replace("&", "") == args.button)
+            if button is not None and "Action" in button.get_interfaces():
+                names = action_names(button)
+                index = names.index("Press") if "Press" in names else 0
+                return {"pressed": Atspi.Action.do_action(button, index)}
+        if time.monotonic() >= deadline:
+            return {"error": "button not found"}
+        time.sleep(0.1)
+
+
+def cmd_sample(args):
+    app = find_app(args.pid, 10)
+    if app is None:
+        return {"error": "application not found"}
+    pattern = re.compile(args.regex)
+    samples = []
+    end = time.time() + args.seconds
+    while time.time() < end:
+        before = time.time()
+        label = find(app, lambda a: a.get_role_name() == "label" and pattern.fullmatch(a.get_name() or ""))
+        after = time.time()
+        samples.append([before, label.get_name() if label is not None else None, after])
+        time.sleep(args.interval)
+    return {"samples": samples}
+
+
+def main(argv):
+    p = argparse.ArgumentParser()
+    sub = p.add_subparsers(dest="cmd", required=True)
+    t = sub.add_parser("tree")
+    t.add_argument("--pid", type=int, required=True)
+    t.add_argument("--wait", type=float, default=10)
+    b = sub.add_parser("press")
+    b.add_argument("--pid", type=int, required=True)
+    b.add_argument("--window", required=True)
+    b.add_argument("--button", required=True)
+    b.add_argument("--wait", type=float, default=10)
+    s = sub.add_parser("sample")
+    s.add_argument("--pid", type=int, required=True)
+    s.add_argument("--regex", required=True)
+    s.add_argument("--seconds", type=float, required=True)
+    s.add_argument("--interval", type=float, default=0.1)
+    args = p.parse_args(argv)
+    result = {"tree": cmd_tree, "press": cmd_press, "sample": cmd_sample}[args.cmd](args)
+    json.dump(result, sys.stdout)
+    return 1 if "error" in result else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))

@@ -1,0 +1,378 @@
+"""Start-up of the built program, seen from outside: version check, the remote documents, the error log, the
+resource files and the first look of the main window.
+
+    python3 tests/integration/test_startup.py --program build/tavrel-events [--base-url URL] [-v] [-k NAME]
+
+Needs root (private network namespace), Xvfb, openbox, wmctrl, dbus-daemon, at-spi2-core and python3-pyatspi.
+"""
+import datetime
+import time
+import unittest
+from zoneinfo import ZoneInfo
+
+import harness
+from harness import Case, find_nodes, local_stamps, log_entries, parse_error_log, text_lines
+
+MAIN_TITLE = "Tavrel Events v1.8"
+UPDATE_TITLE = "Update Available"
+REQUEST_ERROR_TITLE = "Request Error"
+BANNER = "~~~ Tavrel Events ~~~"
+HINTS = [
+    "Check the corresponding boxes to enable tracking of events.",
+    "Sound Alerts can be enabled or disabled entirely in the settings tab.",
+    "If there is any problem, please contact me on Discord: Pelmor#0001",
+]
+UPDATE_LINES = [
+    "There has been an update to the app.",
+    "Please download the latest version.",
+    "",
+    "By clicking OK you will be redirected to my website.",
+    "",
+]
+BLUE = "0,0,255"
+PURPLE = {"128,0,128", "160,32,240"}  # the colour named purple (CSS/SVG and X11 definitions)
+DEFAULT_COLOURS = {"default", "0,0,0"}
+
+SERVER_DELAY = 30
+# Markup in a remote text must come out literally.
+DISCLAIMER = "Beta build: <b>timings</b> may differ & change."
+GOOD_CONFIG = f'server_delay_new: {SERVER_DELAY}\ndisclaimer: "{DISCLAIMER}"\n'
+
+EXIT_WAIT = 30.0  # seconds the program may take to end after its last step
+
+
+def message_text(tree, title):
+    """The message text of the box titled `title`: the accessible names of its labels, joined by line breaks."""
+    boxes = [w for w in tree if w["name"] == title]
+    if not boxes:
+        return None
+    labels = find_nodes(boxes, lambda n: n["role"] == "label" and n["name"])
+    return "\n".join(label["name"] for label in labels)
+
+
+class StartupCase(unittest.TestCase):
+    """Shared checks."""
+
+    def good_docs(self, **overrides):
+        docs = {"version.txt": "1.8\n", "config.yaml": GOOD_CONFIG}
+        docs.update(overrides)
+        return docs
+
+    def assert_exit_zero(self, case, timeout=EXIT_WAIT):
+        status = case.wait_exit(timeout)
+        self.assertIsNotNone(status, f"the program did not end within {timeout:.0f} s")
+        self.assertEqual(status, 0, f"exit status; stderr:\n{case.stderr()}")
+
+    def assert_one_new_record(self, case, earlier=""):
+        """error.log holds `earlier` unchanged, followed by exactly one record made during this run, which also
+        went to standard error."""
+        text = case.error_log_text()
+        self.assertIsNotNone(text, f"no error.log was written; stderr:\n{case.stderr()}")
+        self.assertTrue(text.startswith(earlier), f"earlier error.log content was changed:\n{text}")
+        new = text[len(earlier):]
+        records = parse_error_log(new)
+        self.assertEqual(len(records), 1, f"new error.log text:\n{new}")
+        header, description = records[0]
+        self.assertEqual(new.splitlines()[0], header.group(0), f"text before the record:\n{new}")
+        self.assertTrue(any(line.strip() for line in description), f"record without a description:\n{new}")
+        self.assertTrue(new.endswith("\n"), "the record does not end with a line break")
+        stamp = datetime.datetime.strptime(header.group(1) + "." + header.group(2), "%Y-%m-%d %H:%M:%S.%f")
+        made = stamp.replace(tzinfo=ZoneInfo(harness.PROGRAM_TZ)).timestamp()
+        self.assertTrue(case.launched_at - 1 <= made <= case.exited_at + 1,
+                        f"record stamped {header.group(1)} is not the local time of this run ({harness.PROGRAM_TZ})")
+        self.assertIn(header.group(0), case.stderr(), "the record was not copied to standard error")
+
+    def assert_failed_startup(self, case, earlier=""):
+        self.assert_exit_zero(case)
+        self.assert_one_new_record(case, earlier)
+        self.assertFalse(case.ever_shown(MAIN_TITLE), "the main window was shown")
+
+    def assert_no_windows(self, case):
+        self.assertEqual(case.titles_seen, set(), "windows were shown")
+
+    def wait_box(self, case, title):
+        wid = case.wait_window(title)
+        text = poll_message(case, title)
+        return wid, text
+
+    def close_box(self, case, title, wid, how):
+        if how == "ok":
+            case.press(title, "OK")
+        else:
+            case.close_window(wid)
+
+
+def poll_message(case, title, timeout=15.0):
+    return harness.poll_until(lambda: message_text(case.tree(), title), timeout, interval=0.2,
+                              what=f"the text of {title!r}")
+
+
+class VersionCheckTest(StartupCase):
+
+    def test_matching_version_text_passes(self):
+        # The body without surrounding white space is compared, so these all equal 1.8.
+        for body in ["1.8", "1.8\n", " 1.8 ", "\t1.8\r\n", "\n\n1.8  \n"]:
+            with self.subTest(body=body), Case(self, docs=self.good_docs(**{"version.txt": body})) as case:
+                case.launch()
+                wid = case.wait_window(MAIN_TITLE)
+                self.assertFalse(case.ever_shown(UPDATE_TITLE))
+                self.assertEqual(case.browser_calls(), [])
+                case.close_window(wid)
+                self.assert_exit_zero(case)
+                self.assertIsNone(case.error_log_text())
+
+    def test_other_version_text_shows_update_notice_then_opens_website(self):
+        # (version document, its status, how the notice is closed)
+        rows = [
+            ("1.7", None, "ok"),
+            ("1.80", None, "close button"),
+            ("1.9\n", None, "ok"),
+            ("1.8.0", None, "close button"),
+            ("", None, "ok"),
+            # an error page is still a text that differs from 1.8
+            ("1.8", 404, "close button"),
+        ]
+        for body, status, how in rows:
+            statuses = {"version.txt": status} if status else {}
+            with self.subTest(body=body, status=status, closed_by=how), \
+                    Case(self, docs=self.good_docs(**{"version.txt": body}), statuses=statuses) as case:
+                case.launch()
+                wid, text = self.wait_box(case, UPDATE_TITLE)
+                lines = text.split("\n")
+                self.assertEqual(lines[:len(UPDATE_LINES)], UPDATE_LINES, text)
+                self.assertEqual(len(lines), len(UPDATE_LINES) + 1, text)
+                website = lines[-1]
+                self.assertRegex(website, r"^https?://\S+$")
+                # Nothing opens and nothing ends while the notice is up.
+                self.assertEqual(case.browser_calls(), [])
+                self.assertIsNone(case.program.poll())
+                self.close_box(case, UPDATE_TITLE, wid, how)
+                self.assert_exit_zero(case)
+                # The launcher runs detached, so its record may land just after the program has ended.
+                calls = harness.poll_until(case.browser_calls, 10, what="the browser to be opened")
+                self.assertEqual(calls, [[website]])
+                self.assertIsNone(case.error_log_text())
+                self.assertFalse(case.ever_shown(MAIN_TITLE))
+                self.assertFalse(case.requested("events.json"), case.requests())
+
+
+class VersionFetchFailureTest(StartupCase):
+
+    def test_version_document_unreachable(self):
+        # (row name, Case options, least time the program must have waited)
+        rows = [
+            ("nothing listening", dict(server=False), 0),
+            ("connection closed without an answer", dict(statuses={"version.txt": "drop"}), 0),
+            ("server never answers", dict(hang=True), 9.5),
+        ]
+        for name, options, least_wait in rows:
+            with self.subTest(name), Case(self, docs=self.good_docs(), **options) as case:
+                started = time.monotonic()
+                case.launch()
+                self.assert_failed_startup(case)
+                self.assertGreaterEqual(time.monotonic() - started, least_wait,
+                                        "gave up before the 10-second time-out")
+                self.assert_no_windows(case)
+                self.assertFalse(case.requested("events.json"), case.requests())
+
+
+class ScheduleFailureTest(StartupCase):
+
+    def test_schedule_document_failure_shows_request_error_then_records(self):
+        # (row name, documents, statuses, how the box is closed)
+        rows = [
+            ("404", {"events.json": None}, {}, "ok"),
+            ("500", {}, {"events.json": 500}, "close button"),
+            ("not JSON", {"events.json": '{"Ghost Hunt": {"Monday": ["10:00"'}, {}, "ok"),
+            ("HTML page", {"events.json": "<html><body>maintenance</body></html>"}, {}, "close button"),
+            ("connection closed", {}, {"events.json": "drop"}, "ok"),
+        ]
+        for name, docs, statuses, how in rows:
+            with self.subTest(name, closed_by=how), \
+                    Case(self, docs=self.good_docs(**docs), statuses=statuses) as case:
+                case.launch()
+                wid, text = self.wait_box(case, REQUEST_ERROR_TITLE)
+                lines = text.split("\n")
+                self.assertEqual(lines[:3], ["Something went wrong. PM Pelmor on Discord!", "",
+                                             "Could not fetch data from URL: " + case.document_url("events.json")],
+                                 text)
+                self.assertGreaterEqual(len(lines), 4, "no failure description in the box")
+                # The record is written only once the box has been closed.
+                self.assertIsNone(case.program.poll())
+                self.assertIsNone(case.error_log_text())
+                self.close_box(case, REQUEST_ERROR_TITLE, wid, how)
+                self.assert_failed_startup(case)
+                self.assertFalse(case.requested("config.yaml"), case.requests())
+
+
+class RemoteSettingsFailureTest(StartupCase):
+
+    def test_unusable_remote_settings_end_startup_with_record(self):
+        rows = [
+            ("not YAML", {"config.yaml": "server_delay_new: 0\ndisclaimer: [unclosed\n"}, {}),
+            ("a list", {"config.yaml": "- server_delay_new\n- disclaimer\n"}, {}),
+            ("a plain text", {"config.yaml": "server_delay_new\n"}, {}),
+            ("empty document", {"config.yaml": ""}, {}),
+            ("missing server_delay_new", {"config.yaml": "disclaimer: hello\n"}, {}),
+            ("missing disclaimer", {"config.yaml": "server_delay_new: 0\n"}, {}),
+            ("disclaimer a list", {"config.yaml": "server_delay_new: 0\ndisclaimer: [one, two]\n"}, {}),
+            ("disclaimer a map", {"config.yaml": "server_delay_new: 0\ndisclaimer: {a: 1}\n"}, {}),
+            ("connection closed", {}, {"config.yaml": "drop"}),
+        ]
+        for name, docs, statuses in rows:
+            with self.subTest(name), Case(self, docs=self.good_docs(**docs), statuses=statuses) as case:
+                case.launch()
+                self.assert_failed_startup(case)
+                self.assert_no_windows(case)
+                self.assertTrue(case.requested("config.yaml"), case.requests())
+
+
+class ResourceFilesTest(StartupCase):
+
+    def test_missing_window_icon_ends_startup_with_record(self):
+        with Case(self, docs=self.good_docs(), remove_image="clock.ico") as case:
+            case.launch()
+            self.assert_failed_startup(case)
+            self.assert_no_windows(case)
+
+    def test_missing_tray_image_ends_program_before_startup_without_record(self):
+        with Case(self, docs=self.good_docs(), remove_image="clock_old.ico") as case:
+            case.launch()
+            status = case.wait_exit(EXIT_WAIT)
+            self.assertIsNotNone(status, "the program did not end")
+            self.assertIsNone(case.error_log_text(), "error.log was written")
+            self.assertEqual(case.requests(), [], "start-up ran: documents were requested")
+            self.assert_no_windows(case)
+
+
+class ErrorLogTest(StartupCase):
+
+    def test_existing_error_log_is_appended_to(self):
+        earlier = ("2024-05-01 18:04:05,123 ERROR main An error occurred:\n"
+                   "Traceback of an earlier run\n"
+                   "ValueError: something else\n")
+        for failure in [dict(server=False), dict(docs=self.good_docs(**{"config.yaml": "- a list\n"}))]:
+            with self.subTest(**{k: str(v)[:40] for k, v in failure.items()}), \
+                    Case(self, error_log=earlier, **failure) as case:
+                case.launch()
+                self.assert_exit_zero(case)
+                text = case.error_log_text()
+                self.assertTrue(text.startswith(earlier), f"earlier content lost:\n{text}")
+                records = parse_error_log(text)
+                self.assertEqual(len(records), 2, text)
+                self.assertTrue(text.endswith("\n"))
+
+    def test_successful_start_leaves_error_log_alone(self):
+        earlier = "2024-05-01 18:04:05,123 ERROR main An error occurred:\nold\n"
+        with Case(self, docs=self.good_docs(), error_log=earlier) as case:
+            case.launch()
+            wid = case.wait_window(MAIN_TITLE)
+            case.close_window(wid)
+            self.assert_exit_zero(case)
+            self.assertEqual(case.error_log_text(), earlier)
+
+
+class MainWindowTest(StartupCase):
+
+    def activity_log(self, case):
+        """The activity log's text node, once the window is up and the log holds the hints."""
+        def find():
+            logs = find_nodes(case.tree(), lambda n: n.get("text", "").startswith(BANNER))
+            return logs[0] if logs and HINTS[-1] in logs[0]["text"] else None
+        return harness.poll_until(find, 20, interval=0.3, what="the activity log")
+
+    def test_successful_start(self):
+        with Case(self, docs=self.good_docs()) as case:
+            case.launch()
+            wid = case.wait_window(MAIN_TITLE)
+            # The four documents, one request each, in start-up order.
+            self.assertEqual(case.requests(), self._paths())
+            log = self.activity_log(case)
+            read_at = time.time()
+            lines = text_lines(log)
+            stamps = local_stamps(case.launched_at - 1, read_at + 1)
+
+            with self.subTest("banner"):
+                banner, colours = lines[0]
+                self.assertEqual(banner, BANNER)
+                self.assertLessEqual(colours, DEFAULT_COLOURS)
+
+            entries = log_entries(lines)
+            texts = [text for _, text, _ in entries]
+            with self.subTest("entries are stamped with the local time"):
+                for stamp, text, _ in entries:
+                    self.assertIn(stamp, stamps, f"{text!r} is not stamped with the local time")
+
+            with self.subTest("hints in blue, then the disclaimer in purple"):
+                self.assertIn(HINTS[0], texts)
+                first = texts.index(HINTS[0])
+                self.assertEqual(texts[first:first + 4], HINTS + [DISCLAIMER])
+                for _, text, colours in entries[first:first + 3]:
+                    self.assertEqual(colours, {BLUE}, text)
+                colours = entries[first + 3][2]
+                self.assertEqual(len(colours), 1, colours)
+                self.assertIn(next(iter(colours)), PURPLE)
+
+            with self.subTest("schedule line, then the hints"):
+                self.assertGreaterEqual(len(entries), 2, texts)
+                self.assertEqual(texts[0], "Events schedule loaded:\n" + case.document_url("events.json"))
+                self.assertLessEqual(entries[0][2], DEFAULT_COLOURS)
+                self.assertEqual(texts[1], HINTS[0])
+
+            with self.subTest("server clock"):
+                self.check_server_clock(case)
+
+            case.screenshot(case.logs / "main.png", wid)
+            case.close_window(wid)
+            self.assert_exit_zero(case)
+            self.assertIsNone(case.error_log_text())
+
+    @staticmethod
+    def _paths():
+        prefix = harness.Settings.path.rstrip("/")
+        return [f"{prefix}/{name}" for name in harness.DOCUMENTS]
+
+    def check_server_clock(self, case):
+        """The footer shows UTC+3 minus the server delay, and moves on with the real clock: sampled for about
+        five seconds, every value lies within the few seconds before the true server time at the moment it was
+        read, and the values step forward by exactly one second: no second is skipped."""
+        samples = case.sample_label(r"Server Time: \d\d:\d\d:\d\d", seconds=5.5, interval=0.1)
+        self.assertTrue(samples)
+        values = []
+        for before, name, after in samples:
+            self.assertIsNotNone(name, "no label 'Server Time: HH:MM:SS'")
+            h, m, s = (int(x) for x in name[len("Server Time: "):].split(":"))
+            shown = h * 3600 + m * 60 + s
+            true_now = (int(after) + 3 * 3600 - SERVER_DELAY) % 86400
+            lag = (true_now - shown) % 86400
+            self.assertLessEqual(lag, 3, f"{name} read at {after:.3f}: server time then was "
+                                         f"{time.strftime('%H:%M:%S', time.gmtime(true_now))}")
+            if not values or values[-1] != shown:
+                values.append(shown)
+        steps = [(b - a) % 86400 for a, b in zip(values, values[1:])]
+        self.assertGreaterEqual(len(values), 4, f"the clock barely moved: {values}")
+        for step in steps:
+            self.assertEqual(step, 1, f"clock steps {steps}")
+
+    def test_empty_disclaimer_adds_no_purple_line(self):
+        for value in ['""', "", "null", "~"]:
+            config = f"server_delay_new: 0\ndisclaimer: {value}\n"
+            with self.subTest(disclaimer=value), \
+                    Case(self, docs=self.good_docs(**{"config.yaml": config})) as case:
+                case.launch()
+                wid = case.wait_window(MAIN_TITLE)
+                entries = log_entries(text_lines(self.activity_log(case)))
+                texts = [text for _, text, _ in entries]
+                self.assertIn(HINTS[0], texts)
+                first = texts.index(HINTS[0])
+                self.assertEqual(texts[first:first + 3], HINTS)
+                for _, text, colours in entries:
+                    self.assertFalse(colours & PURPLE, f"purple entry {text!r}")
+                # Nothing follows the hints at start-up but, possibly, alert lines; none is empty.
+                self.assertNotIn("", texts[first + 3:])
+                case.close_window(wid)
+                self.assert_exit_zero(case)
+
+
+if __name__ == "__main__":
+    harness.main()
