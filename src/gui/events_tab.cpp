@@ -102,8 +102,9 @@ EventFrame build_event_frame(const TabFrames& tab_frames, int pos, const Tooltip
     auto* label_next_events = new QLabel(top);
     label_next_events->setObjectName(QStringLiteral("label_next_events"));
     bind_text(label_next_events, frame.str_next_events);
-    top_layout->addWidget(label_next_events, 0, Qt::AlignLeft);
-    top_layout->addStretch(1);
+    // A long line is cut at the window's edge rather than widening the window under the user's hands.
+    label_next_events->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    top_layout->addWidget(label_next_events, 1);
     page_layout->addWidget(top);
 
     auto* line_holder = new QWidget(page);

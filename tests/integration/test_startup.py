@@ -217,6 +217,8 @@ class RemoteSettingsFailureTest(StartupCase):
             ("missing disclaimer", {"config.yaml": "server_delay_new: 0\n"}, {}),
             ("disclaimer a list", {"config.yaml": "server_delay_new: 0\ndisclaimer: [one, two]\n"}, {}),
             ("disclaimer a map", {"config.yaml": "server_delay_new: 0\ndisclaimer: {a: 1}\n"}, {}),
+            ("delay not a number", {"config.yaml": "server_delay_new: soon\ndisclaimer: hello\n"}, {}),
+            ("delay a true/false value", {"config.yaml": "server_delay_new: yes\ndisclaimer: hello\n"}, {}),
             ("connection closed", {}, {"config.yaml": "drop"}),
         ]
         for name, docs, statuses in rows:
@@ -225,6 +227,23 @@ class RemoteSettingsFailureTest(StartupCase):
                 self.assert_failed_startup(case)
                 self.assert_no_windows(case)
                 self.assertTrue(case.requested("config.yaml"), case.requests())
+
+
+class UnusableDocumentsTest(StartupCase):
+
+    def test_unusable_schedule_or_tooltips_end_startup_with_record(self):
+        """Valid JSON that is not an object of events cannot be listed or searched, and a tooltip document that
+        is not YAML cannot be read: both end start-up with one record, before the window is shown."""
+        rows = [
+            ("schedule a list", {"events.json": "[1, 2]"}),
+            ("schedule a text", {"events.json": '"Ghost Hunt"'}),
+            ("tooltips not YAML", {"tooltips.yaml": "Roc: [unclosed\n"}),
+        ]
+        for name, docs in rows:
+            with self.subTest(name), Case(self, docs=self.good_docs(**docs)) as case:
+                case.launch()
+                self.assert_failed_startup(case)
+                self.assert_no_windows(case)
 
 
 class ResourceFilesTest(StartupCase):
