@@ -44,7 +44,8 @@ EventColumn build_column(QWidget* column, QVBoxLayout* rows, const auto& names, 
         auto* label = new QLabel(row);
         label->setObjectName(QString::fromStdString("countdown " + name));
         bind_text(label, time);
-        label->setFixedWidth(label->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 18);
+        // A fixed size in both directions: a new text then repaints the label without laying out the window.
+        label->setFixedSize(label->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 18, label->sizeHint().height());
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
         // "&" would mark a keyboard shortcut in a button's label; doubled, it shows as itself.

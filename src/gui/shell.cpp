@@ -162,6 +162,7 @@ ObservableText* create_footer(RootWindow* root, const EventColumn& /*event_data_
     auto* label_server_time = new QLabel(center_frame);
     label_server_time->setObjectName(QStringLiteral("label_server_time"));
     bind_text(label_server_time, str_server_time);
+    label_server_time->setFixedSize(label_server_time->sizeHint());
     center->addWidget(label_server_time, 0, Qt::AlignHCenter | Qt::AlignTop);
     add_hover_text(label_server_time, []() -> QString { return QStringLiteral("Displays the local server time. [GMT+3]"); });
 

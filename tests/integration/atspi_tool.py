@@ -7,6 +7,10 @@ while every test case starts a bus of its own. Output is JSON on standard output
     atspi_tool.py tree   --pid PID [--wait S]
     atspi_tool.py press  --pid PID --window TITLE --button NAME [--wait S]
     atspi_tool.py sample --pid PID --regex RE --seconds S [--interval S]
+    atspi_tool.py rows   --pid PID [--wait S]
+    atspi_tool.py sample-rows --pid PID --event NAME... [--regex RE...] --seconds S [--interval S]
+    atspi_tool.py extents --pid PID --role ROLE --name NAME [--wait S]
+    atspi_tool.py act    --pid PID --role ROLE --name NAME [--action NAME] [--wait S]
 """
 import argparse
 import json
@@ -142,6 +146,134 @@ def cmd_sample(args):
     return {"samples": samples}
 
 
+def check_boxes(app):
+    """Every check box of the program, in tree order."""
+    out = []
+
+    def walk(acc):
+        if acc.get_role_name() == "check box":
+            out.append(acc)
+            return
+        for i in range(acc.get_child_count()):
+            child = acc.get_child_at_index(i)
+            if child is not None:
+                walk(child)
+    walk(app)
+    return out
+
+
+def row_label(box):
+    """The label beside a check box in its row (the countdown of an event row), or None."""
+    parent = box.get_parent()
+    if parent is None:
+        return None
+    for i in range(parent.get_child_count()):
+        child = parent.get_child_at_index(i)
+        if child is not None and child.get_role_name() == "label":
+            return child
+    return None
+
+
+def labels(app):
+    out = []
+
+    def walk(acc):
+        if acc.get_role_name() == "label":
+            out.append(acc)
+        for i in range(acc.get_child_count()):
+            child = acc.get_child_at_index(i)
+            if child is not None:
+                walk(child)
+    walk(app)
+    return out
+
+
+def cmd_rows(args):
+    """One reading of the event rows and all label names, bracketed by the wall-clock times it took. The objects
+    are found first, then their names are read in one quick pass, so the reading spans as short a time as
+    possible."""
+    app = find_app(args.pid, args.wait)
+    if app is None:
+        return {"error": "application not found"}
+    boxes = [(box, row_label(box)) for box in check_boxes(app)]
+    all_labels = labels(app)
+    before = time.time()
+    rows = []
+    for box, label in boxes:
+        rows.append([box.get_name() or "", box.get_state_set().contains(Atspi.StateType.CHECKED),
+                     label.get_name() if label is not None else None])
+    names = [label.get_name() or "" for label in all_labels]
+    after = time.time()
+    return {"before": before, "after": after, "rows": rows, "labels": names}
+
+
+def cmd_sample_rows(args):
+    """Samples the countdown labels of the named event rows and the labels matching the regexes (each found once,
+    before sampling starts): [time before, [names...], time after] per reading."""
+    app = find_app(args.pid, 10)
+    if app is None:
+        return {"error": "application not found"}
+    targets = []
+    boxes = {box.get_name(): box for box in check_boxes(app)}
+    for event in args.event or []:
+        label = row_label(boxes[event]) if event in boxes else None
+        if label is None:
+            return {"error": f"no event row {event!r}"}
+        targets.append(label)
+    for regex in args.regex or []:
+        pattern = re.compile(regex)
+        hits = [a for a in labels(app) if pattern.fullmatch(a.get_name() or "")]
+        if not hits:
+            return {"error": f"no label matching {regex!r}"}
+        targets.append(hits[0])
+    samples = []
+    end = time.time() + args.seconds
+    while time.time() < end:
+        before = time.time()
+        names = [t.get_name() for t in targets]
+        after = time.time()
+        samples.append([before, names, after])
+        time.sleep(args.interval)
+    return {"samples": samples}
+
+
+def find_named(app, role, name, wait):
+    deadline = time.monotonic() + wait
+    while True:
+        hit = find(app, lambda a: a.get_role_name() == role and (a.get_name() or "") == name)
+        if hit is not None or time.monotonic() >= deadline:
+            return hit
+        time.sleep(0.1)
+
+
+def cmd_extents(args):
+    """Screen position and size of the named object: x, y, width, height."""
+    app = find_app(args.pid, args.wait)
+    if app is None:
+        return {"error": "application not found"}
+    hit = find_named(app, args.role, args.name, args.wait)
+    if hit is None:
+        return {"error": f"no {args.role} named {args.name!r}"}
+    box = Atspi.Component.get_extents(hit, Atspi.CoordType.SCREEN)
+    return {"extents": [box.x, box.y, box.width, box.height],
+            "states": sorted(Atspi.StateType(s).value_nick for s in hit.get_state_set().get_states())}
+
+
+def cmd_act(args):
+    """Runs an action of the named object (the first one when none is named)."""
+    app = find_app(args.pid, args.wait)
+    if app is None:
+        return {"error": "application not found"}
+    hit = find_named(app, args.role, args.name, args.wait)
+    if hit is None or "Action" not in hit.get_interfaces():
+        return {"error": f"no {args.role} named {args.name!r} with actions"}
+    names = action_names(hit)
+    if args.action is not None and args.action not in names:
+        return {"error": f"no action {args.action!r} among {names}"}
+    index = names.index(args.action) if args.action is not None else 0
+    return {"done": Atspi.Action.do_action(hit, index), "actions": names}
+
+
 def main(argv):
     p = argparse.ArgumentParser()
     sub = p.add_subparsers(dest="cmd", required=True)
@@ -158,8 +290,26 @@ def main(argv):
     s.add_argument("--regex", required=True)
     s.add_argument("--seconds", type=float, required=True)
     s.add_argument("--interval", type=float, default=0.1)
+    r = sub.add_parser("rows")
+    r.add_argument("--pid", type=int, required=True)
+    r.add_argument("--wait", type=float, default=10)
+    m = sub.add_parser("sample-rows")
+    m.add_argument("--pid", type=int, required=True)
+    m.add_argument("--event", action="append")
+    m.add_argument("--regex", action="append")
+    m.add_argument("--seconds", type=float, required=True)
+    m.add_argument("--interval", type=float, default=0.1)
+    for name in ("extents", "act"):
+        x = sub.add_parser(name)
+        x.add_argument("--pid", type=int, required=True)
+        x.add_argument("--role", required=True)
+        x.add_argument("--name", required=True)
+        x.add_argument("--wait", type=float, default=10)
+        if name == "act":
+            x.add_argument("--action")
     args = p.parse_args(argv)
-    result = {"tree": cmd_tree, "press": cmd_press, "sample": cmd_sample}[args.cmd](args)
+    result = {"tree": cmd_tree, "press": cmd_press, "sample": cmd_sample, "rows": cmd_rows,
+              "sample-rows": cmd_sample_rows, "extents": cmd_extents, "act": cmd_act}[args.cmd](args)
     json.dump(result, sys.stdout)
     return 1 if "error" in result else 0
 

@@ -502,6 +502,48 @@ class Case:
             raise AssertionError(f"sampling label: {result['error']}")
         return result["samples"]
 
+    def rows(self, wait=15.0):
+        """One quick reading of the program's check boxes and labels: {"before", "after": wall-clock times around
+        the reading, "rows": [[check box name, checked, name of the label beside it]], "labels": [label names]}."""
+        result = self._atspi("rows", "--wait", str(wait), timeout=wait + 30)
+        if "error" in result:
+            raise AssertionError(f"reading the rows: {result['error']}")
+        return result
+
+    def sample_rows(self, events, regexes, seconds, interval=0.1):
+        """[(time before, [names], time after)]: the countdown labels of the event rows `events`, then the labels
+        matching `regexes`, each found once and then read together on every sample."""
+        args = ["sample-rows", "--seconds", str(seconds), "--interval", str(interval)]
+        for event in events:
+            args += ["--event", event]
+        for regex in regexes:
+            args += ["--regex", regex]
+        result = self._atspi(*args, timeout=seconds + 40)
+        if "error" in result:
+            raise AssertionError(f"sampling labels: {result['error']}")
+        return result["samples"]
+
+    def act(self, role, name, action=None, wait=15.0):
+        """Runs an accessible action (the first one when `action` is None) of the object with this role and name."""
+        args = ["act", "--role", role, "--name", name, "--wait", str(wait)]
+        if action is not None:
+            args += ["--action", action]
+        result = self._atspi(*args, timeout=wait + 30)
+        if "error" in result:
+            raise AssertionError(f"{action or 'action'} on {role} {name!r}: {result['error']}")
+        return result
+
+    def click(self, role, name, wait=15.0):
+        """A real click of the first mouse button at the centre of the object with this role and name."""
+        result = self._atspi("extents", "--role", role, "--name", name, "--wait", str(wait), timeout=wait + 30)
+        if "error" in result:
+            raise AssertionError(f"finding {role} {name!r}: {result['error']}")
+        x, y, width, height = result["extents"]
+        if width <= 0 or height <= 0 or "showing" not in result["states"]:
+            raise AssertionError(f"{role} {name!r} is not on screen: {result}")
+        _run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1"],
+             env=self._env(), check=True)
+
     # -- what the program left behind ----------------------------------------------------------------------------
 
     def error_log_text(self):
