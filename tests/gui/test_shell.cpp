@@ -4,6 +4,8 @@
 #include "gui/shell.h"
 #include "gui/tooltip.h"
 #include "platform/browser.h"
+#include "support/pointer.h"
+#include "support/test_support.h"
 
 #include <QDir>
 #include <QEnterEvent>
@@ -25,8 +27,11 @@ Q_DECLARE_METATYPE(tavrel::Instant)
 
 namespace {
 
-Instant fake_now;
-Instant fake_clock() { return fake_now; }
+using tavrel::test::fake_now;
+using tavrel::test::read_fake_now;
+using tavrel::test::set_zone;
+using tavrel::test::enter;
+using tavrel::test::leave;
 
 Instant utc(int y, unsigned mo, unsigned d, int h, int mi, int s, int millis = 0) {
     using namespace std::chrono;
@@ -34,27 +39,11 @@ Instant utc(int y, unsigned mo, unsigned d, int h, int mi, int s, int millis = 0
                    milliseconds{millis}};
 }
 
-void set_zone(const QByteArray& zone) {
-    qputenv("TZ", zone);
-    tzset();
-}
-
 class FakeBrowser final : public Browser {
 public:
     void open(const QString& address) override { opened << address; }
     QStringList opened;
 };
-
-void enter(QWidget* widget) {
-    const QPointF inside(2, 2);
-    QEnterEvent event(inside, inside, widget->mapToGlobal(inside));
-    QCoreApplication::sendEvent(widget, &event);
-}
-
-void leave(QWidget* widget) {
-    QEvent event(QEvent::Leave);
-    QCoreApplication::sendEvent(widget, &event);
-}
 
 const QString no_popup = QStringLiteral("<no popup>");
 
@@ -81,10 +70,8 @@ class TestShell final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
-    void cleanupTestCase();
 
     void banner_is_first_line_without_stamp();
     void stamps_data();
@@ -123,19 +110,13 @@ private:
 
     RootWindow* root_ = nullptr;
     ObservableText* str_server_time_ = nullptr;
-    QByteArray saved_zone_;
-    bool had_zone_ = false;
+    tavrel::test::LocalZone zone_restorer_; // puts the local zone back when the tests end
 };
-
-void TestShell::initTestCase() {
-    had_zone_ = qEnvironmentVariableIsSet("TZ");
-    saved_zone_ = qgetenv("TZ");
-}
 
 void TestShell::init() {
     set_zone("UTC");
     fake_now = utc(2024, 5, 1, 10, 0, 0);
-    clock::set_source(&fake_clock);
+    clock::set_source(&read_fake_now);
     Globals::server_time_delay = 0;
 
     root_ = new RootWindow;
@@ -152,15 +133,6 @@ void TestShell::cleanup() {
     Globals::server_time_delay = 0;
     clock::set_source(nullptr);
     set_browser(nullptr);
-}
-
-void TestShell::cleanupTestCase() {
-    if (had_zone_)
-        set_zone(saved_zone_);
-    else {
-        qunsetenv("TZ");
-        tzset();
-    }
 }
 
 void TestShell::banner_is_first_line_without_stamp() {

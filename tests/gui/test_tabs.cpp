@@ -1,6 +1,6 @@
 // The Events tab (built from tooltip texts already read) and the Schedule tab.
-#include "build_config.h"
 #include "core/clock.h"
+#include "core/documents.h"
 #include "core/event.h"
 #include "core/global_vars.h"
 #include "core/schedule.h"
@@ -8,6 +8,8 @@
 #include "gui/schedule_tab.h"
 #include "gui/shell.h"
 #include "gui/tooltip.h"
+#include "support/pointer.h"
+#include "support/test_support.h"
 
 #include <QCheckBox>
 #include <QCursor>
@@ -23,17 +25,15 @@ using namespace tavrel;
 
 namespace {
 
-Instant fake_now;
-Instant fake_clock() { return fake_now; }
+using tavrel::test::fake_now;
+using tavrel::test::read_fake_now;
+using tavrel::test::set_zone;
+using tavrel::test::enter;
+using tavrel::test::leave;
 
 Instant utc(int y, unsigned mo, unsigned d, int h, int mi, int s) {
     using namespace std::chrono;
     return Instant{sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s}};
-}
-
-void set_zone(const QByteArray& zone) {
-    qputenv("TZ", zone);
-    tzset();
 }
 
 const QStringList left_names{
@@ -72,23 +72,7 @@ QString shown_label(const QString& text) {
     return shown;
 }
 
-void enter(QWidget* widget) {
-    const QPointF inside(2, 2);
-    QEnterEvent event(inside, inside, widget->mapToGlobal(inside));
-    QCoreApplication::sendEvent(widget, &event);
-}
-
-void leave(QWidget* widget) {
-    QEvent event(QEvent::Leave);
-    QCoreApplication::sendEvent(widget, &event);
-}
-
-QString schedule_url() {
-    QString base = QString::fromUtf8(build_config::document_base_url);
-    while (base.endsWith(QLatin1Char('/')))
-        base.chop(1);
-    return base + QStringLiteral("/events.json");
-}
+QString schedule_url() { return document_url("events.json"); }
 
 // The worked example: server clock Wednesday 18:00:00, local zone UTC+1 without daylight saving.
 const char* example_schedule = R"({
@@ -119,10 +103,8 @@ class TestTabs final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
     void init();
     void cleanup();
-    void cleanupTestCase();
 
     void events_tab_structure();
     void check_box_and_tick_state_follow_each_other();
@@ -159,19 +141,13 @@ private:
 
     RootWindow* root_ = nullptr;
     TabFrames tab_frames_{};
-    QByteArray saved_zone_;
-    bool had_zone_ = false;
+    tavrel::test::LocalZone zone_restorer_; // puts the local zone back when the tests end
 };
-
-void TestTabs::initTestCase() {
-    had_zone_ = qEnvironmentVariableIsSet("TZ");
-    saved_zone_ = qgetenv("TZ");
-}
 
 void TestTabs::init() {
     set_zone("Africa/Lagos"); // UTC+1 all year
     fake_now = utc(2024, 5, 1, 15, 0, 0); // Wednesday 18:00:00 on the server clock
-    clock::set_source(&fake_clock);
+    clock::set_source(&read_fake_now);
     Globals::server_time_delay = 0;
     EventsTZ::valid_events = {};
     EventsTZ::event_schedule_cache = parse_schedule(example_schedule);
@@ -189,15 +165,6 @@ void TestTabs::cleanup() {
     EventsTZ::valid_events = {};
     EventsTZ::event_schedule_cache = nullptr;
     clock::set_source(nullptr);
-}
-
-void TestTabs::cleanupTestCase() {
-    if (had_zone_)
-        set_zone(saved_zone_);
-    else {
-        qunsetenv("TZ");
-        tzset();
-    }
 }
 
 void TestTabs::events_tab_structure() {

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/event.h"
 #include "core/global_vars.h"
+#include "support/test_support.h"
 
 #include <QtTest>
 
@@ -18,11 +19,9 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The instant the fake clock reports.
-tavrel::Instant fake_now;
-tavrel::Instant read_fake_now() {
-    return fake_now;
-}
+using tavrel::test::fake_now;
+using tavrel::test::LocalZone;
+using tavrel::test::read_fake_now;
 
 qint64 micros(tavrel::Instant instant) {
     return instant.time_since_epoch().count();
@@ -61,27 +60,6 @@ QString describe(const tavrel::ZonedTime& time) {
     return QString::fromLatin1(text);
 }
 
-// Sets the C library's local zone for one scope and puts the previous one back.
-class LocalZone final {
-public:
-    explicit LocalZone(const QByteArray& zone) : had_zone_(qEnvironmentVariableIsSet("TZ")), saved_(qgetenv("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZone() {
-        if (had_zone_)
-            qputenv("TZ", saved_);
-        else
-            qunsetenv("TZ");
-        tzset();
-    }
-    LocalZone(const LocalZone&) = delete;
-    LocalZone& operator=(const LocalZone&) = delete;
-
-private:
-    bool had_zone_;
-    QByteArray saved_;
-};
 
 // The UTC offset that the C library gives for an instant in the current local zone.
 long local_offset(sys_seconds instant) {

@@ -2,6 +2,7 @@
 #include "core/error_log.h"
 #include "core/remote_documents.h"
 #include "core/utility.h"
+#include "support/test_support.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,15 +20,12 @@ Q_DECLARE_METATYPE(tavrel::Instant)
 
 namespace {
 
+using tavrel::test::set_zone;
+
 Instant utc(int y, unsigned mo, unsigned d, int h, int mi, int s, int micros) {
     using namespace std::chrono;
     return Instant{sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s} +
                    microseconds{micros}};
-}
-
-void set_zone(const QByteArray& zone) {
-    qputenv("TZ", zone);
-    tzset();
 }
 
 // Runs the calls nested in one another, outermost first, with the innermost throwing; returns the failure.
@@ -59,8 +57,6 @@ class TestErrorLog final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
 
     void record_format_data();
     void record_format();
@@ -73,23 +69,8 @@ private slots:
     void resource_path();
 
 private:
-    QByteArray saved_zone_;
-    bool had_zone_ = false;
+    tavrel::test::LocalZone zone_restorer_; // puts the local zone back when the tests end
 };
-
-void TestErrorLog::initTestCase() {
-    had_zone_ = qEnvironmentVariableIsSet("TZ");
-    saved_zone_ = qgetenv("TZ");
-}
-
-void TestErrorLog::cleanupTestCase() {
-    if (had_zone_)
-        set_zone(saved_zone_);
-    else {
-        qunsetenv("TZ");
-        tzset();
-    }
-}
 
 void TestErrorLog::record_format_data() {
     QTest::addColumn<QByteArray>("zone");

@@ -4,6 +4,7 @@
 #include "core/event.h"
 #include "core/global_vars.h"
 #include "core/schedule.h"
+#include "support/test_support.h"
 
 #include <QtTest>
 
@@ -19,10 +20,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-tavrel::Instant fake_now;
-tavrel::Instant read_fake_now() {
-    return fake_now;
-}
+using tavrel::test::fake_now;
+using tavrel::test::read_fake_now;
 
 qint64 micros(tavrel::Instant instant) {
     return instant.time_since_epoch().count();
@@ -84,9 +83,7 @@ QString countdown(const QString& before, const QString& after) {
 class Scenario final {
 public:
     Scenario(const QByteArray& document, const QByteArray& zone, double delay, qint64 now, const QStringList& selection)
-        : had_zone_(qEnvironmentVariableIsSet("TZ")), saved_zone_(qgetenv("TZ")) {
-        qputenv("TZ", zone);
-        tzset();
+        : zone_(zone) {
         tavrel::Globals::server_time_delay = delay;
         fake_now = tavrel::Instant{microseconds{now}};
         tavrel::clock::set_source(&read_fake_now);
@@ -101,18 +98,12 @@ public:
         tavrel::EventsTZ::event_schedule_cache.reset();
         tavrel::clock::set_source(nullptr);
         tavrel::Globals::server_time_delay = 0;
-        if (had_zone_)
-            qputenv("TZ", saved_zone_);
-        else
-            qunsetenv("TZ");
-        tzset();
     }
     Scenario(const Scenario&) = delete;
     Scenario& operator=(const Scenario&) = delete;
 
 private:
-    bool had_zone_;
-    QByteArray saved_zone_;
+    tavrel::test::LocalZone zone_;
 };
 
 // The example schedule, and three events listed on one other weekday only.
