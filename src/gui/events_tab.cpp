@@ -51,7 +51,8 @@ EventColumn build_column(QWidget* column, QVBoxLayout* rows, const auto& names, 
         // "&" would mark a keyboard shortcut in a button's label; doubled, it shows as itself.
         auto* checkbutton = new QCheckBox(QString::fromStdString(name).replace(QLatin1Char('&'), QStringLiteral("&&")), row);
         checkbutton->setObjectName(QString::fromStdString("checkbutton " + name));
-        QObject::connect(checkbutton, &QCheckBox::clicked, variable, &ObservableBool::set);
+        // Every change of the box (click, keyboard, accessibility action) writes the tick state.
+        QObject::connect(checkbutton, &QCheckBox::toggled, variable, &ObservableBool::set);
         QObject::connect(variable, &ObservableBool::written, checkbutton, [checkbutton](bool value) {
             const QSignalBlocker quiet(checkbutton);
             checkbutton->setChecked(value);
