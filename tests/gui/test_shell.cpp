@@ -4,7 +4,7 @@
 #include "gui/shell.h"
 #include "gui/tooltip.h"
 #include "platform/browser.h"
-#include "support/pointer.h"
+#include "support/input.h"
 #include "support/test_support.h"
 
 #include <QDir>
@@ -32,6 +32,7 @@ using tavrel::test::read_fake_now;
 using tavrel::test::set_zone;
 using tavrel::test::enter;
 using tavrel::test::leave;
+using tavrel::test::type_into;
 
 Instant utc(int y, unsigned mo, unsigned d, int h, int mi, int s, int millis = 0) {
     using namespace std::chrono;
@@ -245,12 +246,7 @@ void TestShell::log_is_read_only() {
     QVERIFY(log->isReadOnly());
     const QString before = log->toPlainText();
 
-    log->moveCursor(QTextCursor::End);
-    QTest::keyClicks(log, QStringLiteral("typed"));
-    QTest::keyClick(log, Qt::Key_Return);
-    QTest::keyClick(log, Qt::Key_Backspace);
-    log->moveCursor(QTextCursor::Start);
-    QTest::keyClick(log, Qt::Key_Delete);
+    type_into(log);
     QCOMPARE(log->toPlainText(), before);
 
     // Writing an entry leaves it read-only.

@@ -8,7 +8,7 @@
 #include "gui/schedule_tab.h"
 #include "gui/shell.h"
 #include "gui/tooltip.h"
-#include "support/pointer.h"
+#include "support/input.h"
 #include "support/test_support.h"
 
 #include <QCheckBox>
@@ -30,6 +30,7 @@ using tavrel::test::read_fake_now;
 using tavrel::test::set_zone;
 using tavrel::test::enter;
 using tavrel::test::leave;
+using tavrel::test::type_into;
 
 Instant utc(int y, unsigned mo, unsigned d, int h, int mi, int s) {
     using namespace std::chrono;
@@ -454,12 +455,7 @@ void TestTabs::schedule_tab_reports_and_is_read_only() {
     show_window();
     QVERIFY(text->isReadOnly());
     const QString before = text->toPlainText();
-    text->moveCursor(QTextCursor::End);
-    QTest::keyClicks(text, QStringLiteral("typed"));
-    QTest::keyClick(text, Qt::Key_Return);
-    QTest::keyClick(text, Qt::Key_Backspace);
-    text->moveCursor(QTextCursor::Start);
-    QTest::keyClick(text, Qt::Key_Delete);
+    type_into(text);
     QCOMPARE(text->toPlainText(), before);
 }
 

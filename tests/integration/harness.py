@@ -69,8 +69,8 @@ class CaseTimeout(Exception):
 # Processes
 
 
-def _children_of(pid):
-    """PIDs whose parent is `pid` (from /proc)."""
+def _children(pid):
+    """(child PID, state letter) of every process whose parent is `pid` (from /proc)."""
     out = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -82,25 +82,19 @@ def _children_of(pid):
             continue
         # The command name is in parentheses and may hold blanks: fields after the last ')' are fixed.
         fields = stat[stat.rfind(b")") + 2:].split()
-        if len(fields) > 1 and int(fields[1]) == pid and fields[0] != b"Z":
-            out.append(int(entry))
+        if len(fields) > 1 and int(fields[1]) == pid:
+            out.append((int(entry), fields[0]))
     return out
+
+
+def _children_of(pid):
+    """Living children of `pid`."""
+    return [child for child, state in _children(pid) if state != b"Z"]
 
 
 def _zombie_children():
-    out = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat", "rb") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        fields = stat[stat.rfind(b")") + 2:].split()
-        if len(fields) > 1 and int(fields[1]) == os.getpid() and fields[0] == b"Z":
-            out.append(int(entry))
-    return out
+    """Children of this process that have ended and wait to be reaped."""
+    return [child for child, state in _children(os.getpid()) if state == b"Z"]
 
 
 def _become_subreaper():
