@@ -58,9 +58,7 @@ void run_startup() {
     });
 
     const RemoteSettings remote = step(3, "remote settings", [] {
-        const QString url = document_url("config.yaml");
-        const HttpResponse response = in_call("fetch " + url.toStdString(), [&] { return http_get(url); });
-        RemoteSettings settings = parse_remote_settings(response.body);
+        RemoteSettings settings = parse_remote_settings(fetch_document("config.yaml").body);
         Globals::server_time_delay = settings.server_delay;
         return settings;
     });
@@ -110,9 +108,7 @@ void run_startup() {
 } // namespace
 
 void check_for_updates() {
-    const QString url = document_url("version.txt");
-    const HttpResponse response = in_call("fetch " + url.toStdString(), [&] { return http_get(url); });
-    if (parse_version_text(response.text()) == Globals::application_version)
+    if (parse_version_text(fetch_document("version.txt").text()) == Globals::application_version)
         return;
     message_boxes().information(QStringLiteral("Update Available"),
                                 QStringLiteral("There has been an update to the app.\n"

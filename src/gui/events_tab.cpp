@@ -1,8 +1,6 @@
 // The Events tab and its once-a-second refresh.
 #include "events_tab.h"
 
-#include "core/documents.h"
-#include "core/error_log.h"
 #include "core/event.h"
 #include "core/remote_documents.h"
 #include "gui/handlers.h"
@@ -80,9 +78,7 @@ EventColumn build_column(QWidget* column, QVBoxLayout* rows, const auto& names, 
 } // namespace
 
 EventFrame create_event_frame(const TabFrames& tab_frames, int pos) {
-    const QString url = document_url("tooltips.yaml");
-    const HttpResponse response = in_call("fetch " + url.toStdString(), [&] { return http_get(url); });
-    return build_event_frame(tab_frames, pos, parse_tooltips(response.body));
+    return build_event_frame(tab_frames, pos, parse_tooltips(fetch_document("tooltips.yaml").body));
 }
 
 EventFrame build_event_frame(const TabFrames& tab_frames, int pos, const TooltipTexts& tooltip_texts) {

@@ -1,6 +1,9 @@
 // Blocking HTTPS GET on Qt Network.
 #include "http.h"
 
+#include "core/documents.h"
+#include "core/error_log.h"
+
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -57,6 +60,11 @@ HttpResponse http_get(const QString& url) {
     response.body = reply->readAll();
     response.content_type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
     return response;
+}
+
+HttpResponse fetch_document(const char* name) {
+    const QString url = document_url(name);
+    return in_call("fetch " + url.toStdString(), [&] { return http_get(url); });
 }
 
 } // namespace tavrel

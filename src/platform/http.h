@@ -26,4 +26,8 @@ struct HttpResponse {
 // each wait for data. Throws FetchError when no response comes; an error status is a response.
 HttpResponse http_get(const QString& url);
 
+// Fetches one of the remote documents by name ("version.txt", "config.yaml", …); a failure names the address
+// in its chain of calls.
+HttpResponse fetch_document(const char* name);
+
 } // namespace tavrel
