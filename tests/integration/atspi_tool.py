@@ -146,12 +146,12 @@ def cmd_sample(args):
     return {"samples": samples}
 
 
-def check_boxes(app):
-    """Every check box of the program, in tree order."""
+def with_role(app, role):
+    """Every object of the program with the given role, in tree order (not looking inside a match)."""
     out = []
 
     def walk(acc):
-        if acc.get_role_name() == "check box":
+        if acc.get_role_name() == role:
             out.append(acc)
             return
         for i in range(acc.get_child_count()):
@@ -160,6 +160,10 @@ def check_boxes(app):
                 walk(child)
     walk(app)
     return out
+
+
+def check_boxes(app):
+    return with_role(app, "check box")
 
 
 def row_label(box):
@@ -175,17 +179,7 @@ def row_label(box):
 
 
 def labels(app):
-    out = []
-
-    def walk(acc):
-        if acc.get_role_name() == "label":
-            out.append(acc)
-        for i in range(acc.get_child_count()):
-            child = acc.get_child_at_index(i)
-            if child is not None:
-                walk(child)
-    walk(app)
-    return out
+    return with_role(app, "label")
 
 
 def cmd_rows(args):
