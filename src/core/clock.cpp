@@ -62,12 +62,24 @@ std::string ZonedTime::hm() const {
 
 ZonedTime in_server_zone(Instant instant) { return {instant, server_zone_offset}; }
 
-ZonedTime in_local_zone(Instant instant) {
-    const std::time_t whole = std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(instant));
-    std::tm parts{};
-    localtime_r(&whole, &parts);
-    return {instant, std::chrono::seconds{parts.tm_gmtoff}};
-}
+namespace {
+
+class CLibraryZone final : public Zone {
+public:
+    std::chrono::seconds offset_at(Instant instant) const override {
+        const std::time_t whole =
+            std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(instant));
+        std::tm parts{};
+        localtime_r(&whole, &parts);
+        return std::chrono::seconds{parts.tm_gmtoff};
+    }
+};
+
+const CLibraryZone c_library_zone;
+
+} // namespace
+
+const Zone& local_zone() { return c_library_zone; }
 
 Duration seconds_to_duration(double seconds) { return Duration{std::llround(seconds * 1e6)}; }
 

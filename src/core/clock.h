@@ -48,9 +48,30 @@ struct ZonedTime {
     std::string hm() const;
 };
 
+// A time zone: the offset from UTC in force at an instant.
+class Zone {
+public:
+    virtual ~Zone() = default;
+    virtual std::chrono::seconds offset_at(Instant instant) const = 0;
+};
+
+// The computer's zone through the C library (honours TZ), with its daylight-saving rules.
+const Zone& local_zone();
+
+// A zone with one offset all year.
+class FixedZone final : public Zone {
+public:
+    explicit constexpr FixedZone(std::chrono::seconds offset) : offset_(offset) {}
+    std::chrono::seconds offset_at(Instant) const override { return offset_; }
+
+private:
+    std::chrono::seconds offset_;
+};
+
+inline ZonedTime in_zone(Instant instant, const Zone& zone) { return {instant, zone.offset_at(instant)}; }
 ZonedTime in_server_zone(Instant instant);
-// Uses the C library's local zone (honours TZ) with the offset in force at that instant.
-ZonedTime in_local_zone(Instant instant);
+// In the computer's zone, with the offset in force at that instant.
+inline ZonedTime in_local_zone(Instant instant) { return in_zone(instant, local_zone()); }
 
 // Converts a number of seconds, whole or fractional, to a duration in microseconds (rounded to the nearest).
 Duration seconds_to_duration(double seconds);

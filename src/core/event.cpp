@@ -15,10 +15,8 @@ using std::chrono::floor;
 using std::chrono::minutes;
 using std::chrono::seconds;
 
-// The present, cut to whole seconds and pulled back by the server-time delay.
-Instant delayed(Instant raw_now) {
-    return floor<seconds>(raw_now) - seconds_to_duration(Globals::server_time_delay);
-}
+// The reading cut to whole seconds and pulled back by the server-time delay.
+Instant delayed(Instant reading, Duration delay) { return floor<seconds>(reading) - delay; }
 
 // The start of the search window: today's date in the server zone and today's weekday position (0 = Monday).
 struct Window {
@@ -35,13 +33,6 @@ Instant occurrence(std::chrono::sys_days date, int minutes_of_day) {
     return Instant{date + minutes{minutes_of_day} - server_zone_offset};
 }
 
-const Schedule& cached_schedule() {
-    if (!EventsTZ::event_schedule_cache)
-        throw std::logic_error("the schedule document has not been loaded");
-    EventsTZ::event_schedule_cache->require_usable();
-    return *EventsTZ::event_schedule_cache;
-}
-
 std::string join_names(const Schedule& schedule, const std::vector<std::size_t>& indices) {
     std::string names;
     for (std::size_t i = 0; i < indices.size(); ++i) {
@@ -54,21 +45,21 @@ std::string join_names(const Schedule& schedule, const std::vector<std::size_t>&
 
 } // namespace
 
-ZonedTime EventsTZ::get_srv_dt() { return in_server_zone(delayed(clock::now())); }
+ZonedTime server_clock_at(Instant reading, Duration delay) { return in_server_zone(delayed(reading, delay)); }
 
-std::pair<ZonedTime, std::string> EventsTZ::get_user_dt() {
-    const ZonedTime user_time = in_local_zone(delayed(clock::now()));
+std::pair<ZonedTime, std::string> user_clock_at(Instant reading, Duration delay, const Zone& zone) {
+    const ZonedTime user_time = in_zone(delayed(reading, delay), zone);
     return {user_time, std::string(in_server_zone(user_time.instant).weekday())};
 }
 
-std::optional<NextEvents> EventsTZ::get_next_events() {
-    const std::vector<std::string>& selection = valid_events;
+std::optional<NextEvents> find_next_events(const Schedule& schedule, const std::vector<std::string>& selection,
+                                           Instant reading, Duration delay) {
     if (selection.empty())
         return std::nullopt;
-    const Schedule& schedule = cached_schedule();
+    schedule.require_usable();
 
     // Both clocks stand for the same instant; one reading keeps them on the same second.
-    const Instant now = delayed(clock::now());
+    const Instant now = delayed(reading, delay);
     const Window window = window_for(now);
 
     std::vector<char> selected(schedule.events().size(), 0);
@@ -116,15 +107,15 @@ std::optional<NextEvents> EventsTZ::get_next_events() {
     return result;
 }
 
-std::optional<std::string> EventsTZ::get_next_event_by_name(const std::string& name) {
-    const Schedule& schedule = cached_schedule();
+std::optional<std::string> countdown_text(const Schedule& schedule, const std::string& name, Instant reading,
+                                          Duration delay, const Zone& zone) {
+    schedule.require_usable();
     const auto index = schedule.find(name);
     if (!index)
         return std::nullopt;
     const Schedule::Event& event = schedule.events()[*index];
 
-    const Instant raw_now = clock::now();
-    const Instant now = delayed(raw_now);
+    const Instant now = delayed(reading, delay);
     const Window window = window_for(now);
 
     std::optional<Instant> next;
@@ -148,9 +139,9 @@ std::optional<std::string> EventsTZ::get_next_event_by_name(const std::string& n
     const auto whole_days = floor<days>(remaining);
     const std::chrono::hh_mm_ss rest{floor<seconds>(remaining - whole_days)};
 
-    const ZonedTime local_start = in_local_zone(*next);
+    const ZonedTime local_start = in_zone(*next, zone);
     // The local weekday of the present, read without the server-time delay.
-    const bool same_weekday = local_start.weekday_index() == in_local_zone(raw_now).weekday_index();
+    const bool same_weekday = local_start.weekday_index() == in_zone(reading, zone).weekday_index();
     std::string time_text = local_start.hm();
     if (!same_weekday)
         time_text = std::string(weekday_abbreviation(local_start.weekday_index())) + ' ' + time_text;
@@ -165,6 +156,28 @@ std::optional<std::string> EventsTZ::get_next_event_by_name(const std::string& n
     text += "\t ";
     text += time_text;
     return text;
+}
+
+const Schedule& EventsTZ::schedule() {
+    if (!event_schedule_cache)
+        throw std::logic_error("the schedule document has not been loaded");
+    return *event_schedule_cache;
+}
+
+Duration EventsTZ::delay() { return seconds_to_duration(Globals::server_time_delay); }
+
+ZonedTime EventsTZ::get_srv_dt() { return server_clock_at(clock::now(), delay()); }
+
+std::pair<ZonedTime, std::string> EventsTZ::get_user_dt() { return user_clock_at(clock::now(), delay(), local_zone()); }
+
+std::optional<NextEvents> EventsTZ::get_next_events() {
+    if (valid_events.empty())
+        return std::nullopt;
+    return find_next_events(schedule(), valid_events, clock::now(), delay());
+}
+
+std::optional<std::string> EventsTZ::get_next_event_by_name(const std::string& name) {
+    return countdown_text(schedule(), name, clock::now(), delay(), local_zone());
 }
 
 std::string format_duration(Duration duration) {

@@ -23,6 +23,22 @@ struct NextEvents {
     std::optional<Duration> second_remaining;
 };
 
+// The searches and clocks as pure functions of their inputs: `reading` is one reading of the computer's clock,
+// `delay` the server-time delay. The named operations of EventsTZ read the clock once and call these.
+
+// The server clock: the reading cut to whole seconds, less the delay, in the server zone.
+ZonedTime server_clock_at(Instant reading, Duration delay);
+// The user clock: the same moment in `zone`, and its weekday name in the server zone.
+std::pair<ZonedTime, std::string> user_clock_at(Instant reading, Duration delay, const Zone& zone);
+// The next two upcoming instants among the selected events, or nothing when there is none. Throws when the
+// schedule is not usable and the selection is not empty.
+std::optional<NextEvents> find_next_events(const Schedule& schedule, const std::vector<std::string>& selection,
+                                           Instant reading, Duration delay);
+// One event's countdown text ("HH:MM:SS\t HH:MM", ">N days\t Ddd HH:MM", ...), its local start time read in
+// `zone`; nothing when the event has no occurrence in the search window. Throws when the schedule is not usable.
+std::optional<std::string> countdown_text(const Schedule& schedule, const std::string& name, Instant reading,
+                                          Duration delay, const Zone& zone);
+
 class EventsTZ final {
 public:
     EventsTZ() = delete;
@@ -39,6 +55,11 @@ public:
     // Fetches and caches the schedule document, or returns the cached one. On failure shows the
     // "Request Error" box and returns nothing. (Defined with the network and box code.)
     static std::shared_ptr<const Schedule> get_event_schedule();
+
+    // The cached schedule; throws when none is loaded.
+    static const Schedule& schedule();
+    // The server-time delay of Globals as a duration.
+    static Duration delay();
 
     // The server clock: now, cut to whole seconds, less the server-time delay, in the server zone.
     static ZonedTime get_srv_dt();

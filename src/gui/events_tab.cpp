@@ -136,14 +136,18 @@ EventFrame build_event_frame(const TabFrames& tab_frames, int pos, const Tooltip
 
 void update_event_frame(RootWindow* root, const EventColumn& event_data_left, const EventColumn& event_data_right,
                         ObservableText* str_next_events) {
-    const std::optional<NextEvents> next = EventsTZ::get_next_events();
+    // One reading of the clock for the whole refresh, so the line and every row stand for the same second.
+    const Instant reading = clock::now();
+    const Duration delay = EventsTZ::delay();
+    const Schedule& schedule = EventsTZ::schedule();
+    const std::optional<NextEvents> next = find_next_events(schedule, EventsTZ::valid_events, reading, delay);
 
     // Every countdown is computed before any is written, so the rows change together.
     std::vector<QString> countdowns;
     countdowns.reserve(event_data_left.size() + event_data_right.size());
     for (const EventColumn* column : {&event_data_left, &event_data_right})
         for (const EventRecord& record : *column) {
-            const auto text = EventsTZ::get_next_event_by_name(record.name);
+            const auto text = countdown_text(schedule, record.name, reading, delay, local_zone());
             countdowns.push_back(text ? QString::fromStdString(*text) : QStringLiteral("None"));
         }
 

@@ -29,6 +29,7 @@ private slots:
     void initTestCase();
     void cleanupTestCase();
     void refresh();
+    void refresh_one_reading();
 
 private:
     bool had_zone_ = false;
@@ -75,6 +76,24 @@ void BenchRefresh::refresh() {
             countdowns[i] = tavrel::EventsTZ::get_next_event_by_name(event_names[i]);
     }
     // The sample schedule lists every event, so every row has a countdown and the line names an event.
+    QVERIFY(line.rfind("Next Event: ", 0) == 0);
+    for (std::size_t i = 0; i < countdowns.size(); ++i)
+        QVERIFY2(countdowns[i].has_value(), event_names[i].c_str());
+}
+
+// The refresh as the Events tab runs it: one clock reading, then the pure searches.
+void BenchRefresh::refresh_one_reading() {
+    std::string line;
+    std::array<std::optional<std::string>, 23> countdowns;
+    const tavrel::Schedule& schedule = tavrel::EventsTZ::schedule();
+    QBENCHMARK {
+        const tavrel::Instant reading = tavrel::clock::now();
+        const tavrel::Duration delay = tavrel::EventsTZ::delay();
+        line = tavrel::next_events_line(
+            tavrel::find_next_events(schedule, tavrel::EventsTZ::valid_events, reading, delay));
+        for (std::size_t i = 0; i < event_names.size(); ++i)
+            countdowns[i] = tavrel::countdown_text(schedule, event_names[i], reading, delay, tavrel::local_zone());
+    }
     QVERIFY(line.rfind("Next Event: ", 0) == 0);
     for (std::size_t i = 0; i < countdowns.size(); ++i)
         QVERIFY2(countdowns[i].has_value(), event_names[i].c_str());

@@ -1,5 +1,5 @@
 // The upcoming-event searches (next two instants of the selection, one event's countdown text), their display
-// forms, start-time parsing and the Schedule tab's listing, on a fake clock and chosen local zones.
+// forms, start-time parsing and the Schedule tab's listing, at chosen clock readings and local zones.
 #include "core/clock.h"
 #include "core/event.h"
 #include "core/global_vars.h"
@@ -19,9 +19,6 @@ using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-using tavrel::test::fake_now;
-using tavrel::test::read_fake_now;
 
 qint64 micros(tavrel::Instant instant) {
     return instant.time_since_epoch().count();
@@ -79,31 +76,31 @@ QString countdown(const QString& before, const QString& after) {
     return before + u"\t "_s + after;
 }
 
-// Local zone, delay, clock, schedule and selection for one case; everything is put back at the end.
+// Local zone, delay, clock reading, schedule and selection for one case; the zone is put back at the end.
 class Scenario final {
 public:
     Scenario(const QByteArray& document, const QByteArray& zone, double delay, qint64 now, const QStringList& selection)
-        : zone_(zone) {
-        tavrel::Globals::server_time_delay = delay;
-        fake_now = tavrel::Instant{microseconds{now}};
-        tavrel::clock::set_source(&read_fake_now);
-        tavrel::EventsTZ::event_schedule_cache = tavrel::parse_schedule(document.toStdString());
-        std::vector<std::string> names;
+        : zone_(zone), schedule(tavrel::parse_schedule(document.toStdString())),
+          reading(microseconds{now}), delay(tavrel::seconds_to_duration(delay)) {
         for (const QString& name : selection)
-            names.push_back(name.toStdString());
-        tavrel::EventsTZ::valid_events = std::move(names);
+            this->selection.push_back(name.toStdString());
     }
-    ~Scenario() {
-        tavrel::EventsTZ::valid_events = {};
-        tavrel::EventsTZ::event_schedule_cache.reset();
-        tavrel::clock::set_source(nullptr);
-        tavrel::Globals::server_time_delay = 0;
+
+    std::optional<tavrel::NextEvents> next() const {
+        return tavrel::find_next_events(*schedule, selection, reading, delay);
     }
-    Scenario(const Scenario&) = delete;
-    Scenario& operator=(const Scenario&) = delete;
+    std::optional<std::string> countdown(const std::string& name) const {
+        return tavrel::countdown_text(*schedule, name, reading, delay, tavrel::local_zone());
+    }
 
 private:
     tavrel::test::LocalZone zone_;
+
+public:
+    std::shared_ptr<const tavrel::Schedule> schedule;
+    std::vector<std::string> selection;
+    tavrel::Instant reading;
+    tavrel::Duration delay;
 };
 
 // The example schedule, and three events listed on one other weekday only.
@@ -441,9 +438,9 @@ void TestSearch::search() {
     QFETCH(QString, countdown);
 
     const Scenario scenario(document, zone, delay, now, selection);
-    QCOMPARE(render(tavrel::EventsTZ::get_next_events()), next);
+    QCOMPARE(render(scenario.next()), next);
     if (!query.isEmpty())
-        QCOMPARE(render(tavrel::EventsTZ::get_next_event_by_name(query.toStdString())), countdown);
+        QCOMPARE(render(scenario.countdown(query.toStdString())), countdown);
 }
 
 void TestSearch::documentNotAnObject_data() {
@@ -458,13 +455,13 @@ void TestSearch::documentNotAnObject_data() {
 
 void TestSearch::documentNotAnObject() {
     QFETCH(QByteArray, document);
-    const Scenario scenario(document, "Etc/GMT-1", 0, server(wednesday, 18h), {u"Roc"_s});
-    QVERIFY_THROWS_EXCEPTION(std::exception, tavrel::EventsTZ::get_next_events());
-    QVERIFY_THROWS_EXCEPTION(std::exception, tavrel::EventsTZ::get_next_event_by_name("Roc"));
-    QVERIFY_THROWS_EXCEPTION(std::exception, tavrel::schedule_listing(*tavrel::EventsTZ::event_schedule_cache));
+    Scenario scenario(document, "Etc/GMT-1", 0, server(wednesday, 18h), {u"Roc"_s});
+    QVERIFY_THROWS_EXCEPTION(std::exception, scenario.next());
+    QVERIFY_THROWS_EXCEPTION(std::exception, scenario.countdown("Roc"));
+    QVERIFY_THROWS_EXCEPTION(std::exception, tavrel::schedule_listing(*scenario.schedule));
     // With nothing selected the schedule is not read at all.
-    tavrel::EventsTZ::valid_events = {};
-    QCOMPARE(render(tavrel::EventsTZ::get_next_events()), u"(empty)"_s);
+    scenario.selection.clear();
+    QCOMPARE(render(scenario.next()), u"(empty)"_s);
 }
 
 void TestSearch::lineFromSearch_data() {
@@ -482,7 +479,7 @@ void TestSearch::lineFromSearch() {
     QFETCH(QStringList, selection);
     QFETCH(QString, line);
     const Scenario scenario(example, "Etc/GMT-1", 0, server(wednesday, 18h), selection);
-    QCOMPARE(QString::fromStdString(tavrel::next_events_line(tavrel::EventsTZ::get_next_events())), line);
+    QCOMPARE(QString::fromStdString(tavrel::next_events_line(scenario.next())), line);
 }
 
 void TestSearch::formatDuration_data() {
