@@ -1,9 +1,13 @@
 // Error-log records for failed start-ups.
 #include "error_log.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cxxabi.h>
-#include <fstream>
 #include <iostream>
 #include <memory>
 #include <typeinfo>
@@ -76,12 +80,27 @@ std::string format_error_record(Instant when, const std::string& message, const 
 
 bool write_error_record(const std::string& path, const std::string& record) {
     std::cerr << record << std::flush;
-    std::ofstream file(path, std::ios::app | std::ios::binary);
-    if (!file)
+    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (fd < 0)
         return false;
-    file << record;
-    file.flush();
-    return static_cast<bool>(file);
+    struct stat before {};
+    bool whole = ::fstat(fd, &before) == 0 && S_ISREG(before.st_mode);
+    std::size_t written = 0;
+    while (whole && written < record.size()) {
+        const ssize_t n = ::write(fd, record.data() + written, record.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            whole = false;
+        else
+            written += static_cast<std::size_t>(n);
+    }
+    // A record cut short (a full disk) is taken back, so the next record never continues a broken line.
+    if (!whole && written > 0 && ::ftruncate(fd, before.st_size) != 0)
+        std::cerr << "error.log could not be restored after a cut record\n";
+    if (::close(fd) != 0)
+        whole = false;
+    return whole;
 }
 
 } // namespace tavrel

@@ -33,8 +33,8 @@ std::string describe_failure(std::exception_ptr failure);
 // "YYYY-MM-DD HH:MM:SS,mmm ERROR {logger} {message}\n{description}\n" on the local clock at `when`.
 std::string format_error_record(Instant when, const std::string& message, const std::string& description);
 
-// Appends the record to the file (created when missing) and copies it to standard error.
-// Returns false when the file could not be written.
+// Copies the record to standard error and appends it to the file (created when missing), whole or not at all.
+// Returns false when the record could not be written whole.
 bool write_error_record(const std::string& path, const std::string& record);
 
 } // namespace tavrel

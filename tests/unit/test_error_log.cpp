@@ -10,6 +10,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+
 #include <ctime>
 #include <functional>
 #include <stdexcept>
@@ -65,6 +71,7 @@ private slots:
     void appends_to_existing_file();
     void creates_missing_file();
     void unwritable_path_reports_failure();
+    void record_cut_short_is_taken_back();
     void resource_path_data();
     void resource_path();
 
@@ -184,6 +191,35 @@ void TestErrorLog::unwritable_path_reports_failure() {
     const QString path = dir.filePath(QStringLiteral("no such folder/error.log"));
     QVERIFY(!write_error_record(path.toStdString(), "record\n"));
     QVERIFY(!QFile::exists(path));
+
+    // "error.log" that is a folder, and a device that is always full.
+    QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("error.log")));
+    QVERIFY(!write_error_record(dir.filePath(QStringLiteral("error.log")).toStdString(), "record\n"));
+    QVERIFY(!write_error_record("/dev/full", "record\n"));
+}
+
+void TestErrorLog::record_cut_short_is_taken_back() {
+    // A file size limit just past the existing records stands in for a full disk: the write stops part way.
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const std::string path = dir.filePath(QStringLiteral("error.log")).toStdString();
+    const std::string earlier = "2024-05-01 18:04:05,123 ERROR main An error occurred:\nearlier record\n";
+    QVERIFY(write_error_record(path, earlier));
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{static_cast<rlim_t>(earlier.size() + 10), static_cast<rlim_t>(earlier.size() + 10)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        const bool written = write_error_record(path, std::string(200, 'x') + "\n");
+        std::_Exit(written ? 1 : 0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, "the cut record was reported as written");
+    QFile file(QString::fromStdString(path));
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll().toStdString(), earlier);
 }
 
 void TestErrorLog::resource_path_data() {
