@@ -1,6 +1,7 @@
 // The start-up sequence, its failure guard, the version check and closing.
 #include "startup.h"
 
+#include "core/activity_log.h"
 #include "core/documents.h"
 #include "core/error_log.h"
 #include "core/event.h"
@@ -8,16 +9,25 @@
 #include "core/remote_documents.h"
 #include "core/utility.h"
 #include "gui/events_tab.h"
+#include "gui/handlers.h"
 #include "gui/schedule_tab.h"
 #include "gui/shell.h"
+#include "gui/ticker.h"
 #include "platform/browser.h"
 #include "platform/http.h"
 #include "platform/message_box.h"
+#include "platform/schedule_source.h"
 
 #include <QApplication>
+#include <QSocketNotifier>
 #include <QIcon>
 #include <QImageReader>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -25,6 +35,9 @@
 namespace tavrel {
 
 namespace {
+
+// The main window while its event loop runs.
+RootWindow* running_window = nullptr;
 
 class StartupError : public std::runtime_error {
 public:
@@ -50,15 +63,15 @@ void run_startup() {
     step(1, "check_for_updates", check_for_updates);
 
     const std::shared_ptr<const Schedule> schedule = step(2, "get_event_schedule", [] {
-        auto fetched = EventsTZ::get_event_schedule();
+        auto fetched = fetch_event_schedule();
         if (!fetched)
             throw StartupError("the schedule document could not be obtained from " +
-                               document_url("events.json").toStdString());
+                               document_url(Document::schedule).toStdString());
         return fetched;
     });
 
     const RemoteSettings remote = step(3, "remote settings", [] {
-        RemoteSettings settings = parse_remote_settings(fetch_document("config.yaml").body);
+        RemoteSettings settings = parse_remote_settings(fetch_document(Document::remote_settings).body);
         Globals::server_time_delay = settings.server_delay;
         return settings;
     });
@@ -74,6 +87,7 @@ void run_startup() {
 
     const TabFrames tab_frames = step(5, "create_tab_frames", [&] { return create_tab_frames(root); });
     step(6, "create_activity_log", [&] { Globals::activity_log = create_activity_log(root); });
+    auto* ticker = new SecondTicker(root);
     const EventFrame events = step(7, "create_event_frame", [&] { return create_event_frame(tab_frames, 0); });
     // Step 8, the Settings tab, fills page 1 here.
     step(9, "create_schedule_frame", [&] { create_schedule_frame(tab_frames, 2, *schedule); });
@@ -94,21 +108,64 @@ void run_startup() {
         if (const auto disclaimer = disclaimer_line(remote))
             add_activity(QString::fromStdString(*disclaimer), 0, QStringLiteral("purple"));
     });
+    // The first run of each refresh lies inside the guard; from the next whole second on the ticker runs them,
+    // in this order.
     step(13, "update_event_frame", [&] {
-        update_event_frame(root, events.event_data_left, events.event_data_right, events.str_next_events);
+        update_event_frame(events.event_data_left, events.event_data_right, events.str_next_events);
+        ticker->add("events refresh", [events] {
+            update_event_frame(events.event_data_left, events.event_data_right, events.str_next_events);
+        });
     });
-    step(14, "update_footer", [&] { update_footer(root, str_server_time); });
+    step(14, "update_footer", [&] {
+        update_footer(str_server_time);
+        ticker->add("server clock refresh", [str_server_time] { update_footer(str_server_time); });
+    });
     // Step 15, the speech worker, starts here.
     step(16, "event loop", [&] {
+        running_window = root;
         root->show();
         QApplication::exec();
+        running_window = nullptr;
     });
+}
+
+// A request to end (SIGTERM, SIGINT, SIGHUP) arrives on this pipe and is handled on the interface thread.
+int signal_pipe[2] = {-1, -1};
+
+void on_signal(int) {
+    const int saved = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = ::write(signal_pipe[1], &byte, 1);
+    errno = saved;
+}
+
+// Ends the program through its close path when asked to by a signal. Before the window runs, nothing is there
+// to close or keep: start-up simply ends.
+void close_on_signals() {
+    if (::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
+        char bytes[16];
+        while (::read(signal_pipe[0], bytes, sizeof bytes) > 0) {
+        }
+        if (running_window)
+            run_handler("close request", [] { on_close(running_window); });
+        else
+            end_process(0);
+    });
+    struct sigaction action {};
+    action.sa_handler = on_signal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(signal, &action, nullptr);
 }
 
 } // namespace
 
 void check_for_updates() {
-    if (parse_version_text(fetch_document("version.txt").text()) == Globals::application_version)
+    if (parse_version_text(fetch_document(Document::version).text()) == Globals::application_version)
         return;
     message_boxes().information(QStringLiteral("Update Available"),
                                 QStringLiteral("There has been an update to the app.\n"
@@ -126,11 +183,14 @@ void on_close(RootWindow* root) {
 }
 
 void main() {
+    close_on_signals();
     try {
         in_call("main", run_startup);
     } catch (...) {
-        write_error_record(error_log_file, format_error_record(clock::now(), "An error occurred:",
-                                                               describe_failure(std::current_exception())));
+        // A record that could not be written is no orderly end: standard error has it, and the status says so.
+        if (!write_error_record(error_log_file, format_error_record(clock::now(), "An error occurred:",
+                                                                    describe_failure(std::current_exception()))))
+            end_process(1);
     }
     end_process(0);
 }

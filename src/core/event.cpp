@@ -158,6 +158,20 @@ std::optional<std::string> countdown_text(const Schedule& schedule, const std::s
     return text;
 }
 
+std::shared_ptr<const Schedule> EventsTZ::get_event_schedule(ScheduleSource& source) {
+    if (event_schedule_cache)
+        return event_schedule_cache;
+    std::string description;
+    try {
+        event_schedule_cache = parse_schedule(source.fetch());
+        return event_schedule_cache;
+    } catch (const std::exception& failure) {
+        description = failure.what();
+    }
+    source.report_failure(description);
+    return nullptr;
+}
+
 const Schedule& EventsTZ::schedule() {
     if (!event_schedule_cache)
         throw std::logic_error("the schedule document has not been loaded");

@@ -39,6 +39,16 @@ std::optional<NextEvents> find_next_events(const Schedule& schedule, const std::
 std::optional<std::string> countdown_text(const Schedule& schedule, const std::string& name, Instant reading,
                                           Duration delay, const Zone& zone);
 
+// Where the schedule document comes from, and how a failure to get it is shown to the user.
+class ScheduleSource {
+public:
+    virtual ~ScheduleSource() = default;
+    // The document's body; throws when it cannot be had.
+    virtual std::string fetch() = 0;
+    // Shows the failure to the user; returns when the user has seen it.
+    virtual void report_failure(const std::string& description) = 0;
+};
+
 class EventsTZ final {
 public:
     EventsTZ() = delete;
@@ -52,9 +62,9 @@ public:
     // The schedule document as read by the first successful fetch; empty until then.
     static inline std::shared_ptr<const Schedule> event_schedule_cache;
 
-    // Fetches and caches the schedule document, or returns the cached one. On failure shows the
-    // "Request Error" box and returns nothing. (Defined with the network and box code.)
-    static std::shared_ptr<const Schedule> get_event_schedule();
+    // Returns the cached schedule, or fetches, reads and caches it from the source. When it cannot be fetched
+    // or is not JSON, the source reports the failure and nothing is returned; the cache stays empty.
+    static std::shared_ptr<const Schedule> get_event_schedule(ScheduleSource& source);
 
     // The cached schedule; throws when none is loaded.
     static const Schedule& schedule();

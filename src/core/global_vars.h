@@ -1,14 +1,14 @@
 // Globals: the program's identity constants and the state several parts of it share.
 #pragma once
 
+#include "activity_log.h"
+#include "build_config.h"
 #include "clock.h"
 
 #include <QString>
 
 #include <atomic>
 #include <chrono>
-
-class QTextEdit;
 
 namespace tavrel {
 
@@ -17,11 +17,12 @@ public:
     Globals() = delete;
 
     static inline const QString application_name = QStringLiteral("Tavrel Events");
-    static inline const QString application_version = QStringLiteral("1.8");
+    // Set by the project's version in the build.
+    static inline const QString application_version = QString::fromLatin1(build_config::application_version);
     // Window icon, relative to the resource directory.
     static inline const QString application_icon = QStringLiteral("images/clock.ico");
-    // The activity log's text box; set once the log is built.
-    static inline QTextEdit* activity_log = nullptr;
+    // The activity log; set once the log is built.
+    static inline ActivityLog* activity_log = nullptr;
     // Announcement flags, read and written only by the alert trigger.
     static inline bool announcement_start_made = false;
     static inline bool announcement_pre_made = false;

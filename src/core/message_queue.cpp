@@ -19,18 +19,4 @@ std::string MessageQueue::take() {
     return text;
 }
 
-std::optional<std::string> MessageQueue::take_for(std::chrono::milliseconds timeout) {
-    std::unique_lock lock(mutex_);
-    if (!available_.wait_for(lock, timeout, [this] { return !texts_.empty(); }))
-        return std::nullopt;
-    std::string text = std::move(texts_.front());
-    texts_.pop_front();
-    return text;
-}
-
-std::size_t MessageQueue::size() const {
-    const std::lock_guard lock(mutex_);
-    return texts_.size();
-}
-
 } // namespace tavrel

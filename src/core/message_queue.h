@@ -1,11 +1,9 @@
 // The unbounded first-in-first-out queue of texts to be spoken, safe to use from any thread.
 #pragma once
 
-#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
-#include <optional>
 #include <string>
 
 namespace tavrel {
@@ -15,9 +13,6 @@ public:
     void put(std::string text);
     // Waits until a text is there and takes it.
     std::string take();
-    // Waits at most `timeout` for a text.
-    std::optional<std::string> take_for(std::chrono::milliseconds timeout);
-    std::size_t size() const;
 
 private:
     mutable std::mutex mutex_;

@@ -35,7 +35,6 @@ public:
     explicit Schedule(Json document);
 
     const Json& document() const { return document_; }
-    bool usable() const { return usable_; }
     // Throws when the document's top level is not an object.
     void require_usable() const;
 

@@ -6,6 +6,7 @@
 #include "gui/handlers.h"
 #include "gui/tooltip.h"
 #include "platform/http.h"
+#include "core/clock.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -78,7 +79,7 @@ EventColumn build_column(QWidget* column, QVBoxLayout* rows, const auto& names, 
 } // namespace
 
 EventFrame create_event_frame(const TabFrames& tab_frames, int pos) {
-    return build_event_frame(tab_frames, pos, parse_tooltips(fetch_document("tooltips.yaml").body));
+    return build_event_frame(tab_frames, pos, parse_tooltips(fetch_document(Document::tooltips).body));
 }
 
 EventFrame build_event_frame(const TabFrames& tab_frames, int pos, const TooltipTexts& tooltip_texts) {
@@ -121,11 +122,13 @@ EventFrame build_event_frame(const TabFrames& tab_frames, int pos, const Tooltip
     auto* right_rows = new QVBoxLayout(right);
     left_rows->setContentsMargins(0, 0, 0, 0);
     right_rows->setContentsMargins(0, 0, 0, 0);
-    table_layout->addWidget(left, 1);
+    // Side by side from the left; spare width stays to the right of the right column.
+    table_layout->addWidget(left, 0);
     table_layout->addSpacing(5);
     table_layout->addWidget(separator(table, QFrame::VLine));
     table_layout->addSpacing(5);
-    table_layout->addWidget(right, 1);
+    table_layout->addWidget(right, 0);
+    table_layout->addStretch(1);
     page_layout->addWidget(table, 0);
     page_layout->addStretch(1);
 
@@ -134,7 +137,7 @@ EventFrame build_event_frame(const TabFrames& tab_frames, int pos, const Tooltip
     return frame;
 }
 
-void update_event_frame(RootWindow* root, const EventColumn& event_data_left, const EventColumn& event_data_right,
+void update_event_frame(const EventColumn& event_data_left, const EventColumn& event_data_right,
                         ObservableText* str_next_events) {
     // One reading of the clock for the whole refresh, so the line and every row stand for the same second.
     const Instant reading = clock::now();
@@ -158,10 +161,6 @@ void update_event_frame(RootWindow* root, const EventColumn& event_data_left, co
             record.time->set(countdowns[i++]);
 
     // The alert trigger takes the first names and first remaining time here.
-
-    call_at_next_second(root, "events refresh", [=] {
-        update_event_frame(root, event_data_left, event_data_right, str_next_events);
-    });
 }
 
 void update_valid_events(const EventColumn& event_data_left, const EventColumn& event_data_right) {

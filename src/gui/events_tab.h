@@ -31,9 +31,9 @@ EventFrame create_event_frame(const TabFrames& tab_frames, int pos);
 // Builds the tab from tooltip texts already read.
 EventFrame build_event_frame(const TabFrames& tab_frames, int pos, const TooltipTexts& tooltip_texts);
 
-// One refresh: one search, every countdown computed before any is written, the next-events line, the
-// hand-over to the alert trigger, then the next run at the next whole second.
-void update_event_frame(RootWindow* root, const EventColumn& event_data_left, const EventColumn& event_data_right,
+// One refresh: one reading of the clock, one search, every countdown computed before any is written, the
+// next-events line, then the hand-over to the alert trigger. The ticker runs it every second.
+void update_event_frame(const EventColumn& event_data_left, const EventColumn& event_data_right,
                         ObservableText* str_next_events);
 
 // Replaces the selection with the ticked events in display order.

@@ -1,18 +1,12 @@
-// Pointer bindings and the precise once-a-second timer.
+// Pointer bindings.
 #include "handlers.h"
-
-#include "core/clock.h"
 
 #include <QEvent>
 #include <QMouseEvent>
-#include <QTimer>
 
 namespace tavrel {
 
 namespace {
-
-// Lands this far past the whole second, so a timer that fires a little early still reads the new second.
-constexpr int margin_ms = 4;
 
 class HoverFilter final : public QObject {
 public:
@@ -56,17 +50,6 @@ void bind_hover(QWidget* widget, std::function<void()> enter, std::function<void
 
 void bind_left_press(QWidget* widget, std::function<void()> press) {
     widget->installEventFilter(new PressFilter(widget, std::move(press)));
-}
-
-int ms_until_next_second() {
-    const auto into_second = clock::now().time_since_epoch() % std::chrono::seconds{1};
-    const auto left = std::chrono::seconds{1} - into_second;
-    return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(left).count()) + margin_ms;
-}
-
-void call_at_next_second(QObject* context, const char* what, std::function<void()> body) {
-    QTimer::singleShot(ms_until_next_second(), Qt::PreciseTimer, context,
-                       [what, body = std::move(body)] { run_handler(what, body); });
 }
 
 } // namespace tavrel

@@ -15,7 +15,7 @@ QString schedule_header() {
                           "All times on this tab are shown in server time (GMT+3).\n"
                           "Timers on the Events tab are based on your local/actual time.\n\n"
                           "Remember that all times listed on this tab are in GMT+3 server time.\n\n") +
-           document_url("events.json") + QStringLiteral("\n\n");
+           document_url(Document::schedule) + QStringLiteral("\n\n");
 }
 
 QWidget* create_schedule_frame(const TabFrames& tab_frames, int pos, const Schedule& schedule) {
@@ -41,7 +41,7 @@ QWidget* create_schedule_frame(const TabFrames& tab_frames, int pos, const Sched
 
     // Plain text throughout: names and times from the document are never read as markup.
     text->setPlainText(schedule_header());
-    add_activity(QStringLiteral("Events schedule loaded:\n") + document_url("events.json"));
+    add_activity(QStringLiteral("Events schedule loaded:\n") + document_url(Document::schedule));
     text->moveCursor(QTextCursor::End);
     text->insertPlainText(QString::fromStdString(schedule_listing(schedule)));
     text->setReadOnly(true);

@@ -44,6 +44,72 @@ QString signature_hover_text() {
            Globals::website;
 }
 
+// Lays its widgets side by side, each at its natural width plus an equal share of the width left over (a box
+// layout would make equal stretch factors give equal widths instead). Short of room, each gives up an equal
+// share down to its minimum.
+class ShareExtraRow final : public QLayout {
+public:
+    explicit ShareExtraRow(QWidget* parent) : QLayout(parent) { setSpacing(0); }
+    ~ShareExtraRow() override {
+        while (QLayoutItem* item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem* item) override { items_.push_back(item); }
+    int count() const override { return static_cast<int>(items_.size()); }
+    QLayoutItem* itemAt(int index) const override {
+        return index >= 0 && index < count() ? items_[static_cast<std::size_t>(index)] : nullptr;
+    }
+    QLayoutItem* takeAt(int index) override {
+        if (index < 0 || index >= count())
+            return nullptr;
+        QLayoutItem* item = items_[static_cast<std::size_t>(index)];
+        items_.erase(items_.begin() + index);
+        return item;
+    }
+    Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
+    QSize sizeHint() const override { return total([](const QLayoutItem* item) { return item->sizeHint(); }); }
+    QSize minimumSize() const override {
+        return total([](const QLayoutItem* item) { return item->minimumSize(); });
+    }
+
+    void setGeometry(const QRect& rect) override {
+        QLayout::setGeometry(rect);
+        const QRect area = contentsRect();
+        if (items_.empty())
+            return;
+        int natural = 0;
+        for (const QLayoutItem* item : items_)
+            natural += item->sizeHint().width();
+        const int n = count();
+        const int leftover = area.width() - natural;
+        int x = area.x();
+        for (int i = 0; i < n; ++i) {
+            QLayoutItem* item = items_[static_cast<std::size_t>(i)];
+            // Whole pixels: the first columns take one more where the leftover does not divide evenly.
+            const int share = leftover / n + (i < leftover % n ? 1 : 0);
+            int width = std::max(item->minimumSize().width(), item->sizeHint().width() + share);
+            if (i == n - 1)
+                width = std::max(item->minimumSize().width(), area.right() + 1 - x);
+            item->setGeometry(QRect(x, area.y(), width, area.height()));
+            x += width;
+        }
+    }
+
+private:
+    template <typename Size> QSize total(Size size) const {
+        int width = 0, height = 0;
+        for (const QLayoutItem* item : items_) {
+            width += size(item).width();
+            height = std::max(height, size(item).height());
+        }
+        const QMargins margins = contentsMargins();
+        return {width + margins.left() + margins.right(), height + margins.top() + margins.bottom()};
+    }
+
+    std::vector<QLayoutItem*> items_;
+};
+
 void add_hover_text(QWidget* widget, std::function<QString()> text) {
     bind_hover(
         widget, [widget, text = std::move(text)] { ToolTip::show(widget, text()); }, [] { ToolTip::hide(); });
@@ -82,59 +148,59 @@ TabFrames create_tab_frames(RootWindow* root) {
     return pages;
 }
 
-QTextEdit* create_activity_log(RootWindow* root) {
+ActivityLog* create_activity_log(RootWindow* root) {
     auto* area = new QWidget(root);
     auto* layout = new QHBoxLayout(area);
     layout->setContentsMargins(10, 0, 10, 0);
 
-    auto* log = new QTextEdit(area);
-    log->setObjectName(QStringLiteral("activity_log"));
-    log->setAccessibleName(QStringLiteral("Activity log"));
-    log->setReadOnly(true);
-    log->setAcceptRichText(false);
-    log->setLineWrapMode(QTextEdit::WidgetWidth);
-    log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* view = new QTextEdit(area);
+    view->setObjectName(QStringLiteral("activity_log"));
+    view->setAccessibleName(QStringLiteral("Activity log"));
+    view->setReadOnly(true);
+    view->setAcceptRichText(false);
+    view->setLineWrapMode(QTextEdit::WidgetWidth);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(8);
-    log->setFont(font);
-    log->document()->setDefaultFont(font);
+    view->setFont(font);
+    view->document()->setDefaultFont(font);
     // Five lines high and forty characters wide at its natural size.
     const QFontMetrics metrics(font);
-    const int frame = 2 * log->frameWidth() + 2 * static_cast<int>(log->document()->documentMargin());
-    log->setFixedHeight(metrics.lineSpacing() * 5 + frame);
-    log->setMinimumWidth(metrics.horizontalAdvance(QLatin1Char('0')) * 40 + frame);
-    layout->addWidget(log);
+    const int frame = 2 * view->frameWidth() + 2 * static_cast<int>(view->document()->documentMargin());
+    view->setFixedHeight(metrics.lineSpacing() * 5 + frame);
+    view->setMinimumWidth(metrics.horizontalAdvance(QLatin1Char('0')) * 40 + frame);
+    layout->addWidget(view);
     root->stack()->addWidget(area, 0);
 
-    log->setPlainText(QStringLiteral("~~~ ") + Globals::application_name + QStringLiteral(" ~~~"));
+    view->setPlainText(QStringLiteral("~~~ ") + Globals::application_name + QStringLiteral(" ~~~"));
+
+    auto* log = new ActivityLog(root);
+    QObject::connect(log, &ActivityLog::line_added, view, [view](const QString& line, const QString& color) {
+        // The view stays read-only for the user; the program writes through a cursor at its end.
+        QTextCursor cursor(view->document());
+        cursor.movePosition(QTextCursor::End);
+        cursor.insertText(QLatin1Char('\n') + line, colour_style(color));
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        view->moveCursor(QTextCursor::End);
+        view->ensureCursorVisible();
+    });
     return log;
-}
-
-void add_activity(const QString& text, double adjust_time, const QString& color) {
-    QTextEdit* log = Globals::activity_log;
-    const Instant at = clock::now() + seconds_to_duration(adjust_time);
-    const QString stamp = QLatin1Char('[') + QString::fromStdString(in_local_zone(at).hms()) + QStringLiteral("] ");
-
-    // The log stays read-only for the user; the program writes through a cursor at its end.
-    QTextCursor cursor(log->document());
-    cursor.movePosition(QTextCursor::End);
-    cursor.insertText(QLatin1Char('\n') + stamp + text, colour_style(color));
-    log->verticalScrollBar()->setValue(log->verticalScrollBar()->maximum());
-    log->moveCursor(QTextCursor::End);
-    log->ensureCursorVisible();
 }
 
 ObservableText* create_footer(RootWindow* root, const EventColumn& /*event_data_left*/,
                               const EventColumn& /*event_data_right*/) {
     auto* footer_frame = new QWidget(root);
     footer_frame->setObjectName(QStringLiteral("footer_frame"));
-    auto* columns = new QHBoxLayout(footer_frame);
+    auto* columns = new ShareExtraRow(footer_frame);
     columns->setContentsMargins(5, 5, 5, 5);
     auto* left_frame = new QWidget(footer_frame);
     auto* center_frame = new QWidget(footer_frame);
     auto* right_frame = new QWidget(footer_frame);
+    left_frame->setObjectName(QStringLiteral("left_frame"));
+    center_frame->setObjectName(QStringLiteral("center_frame"));
+    right_frame->setObjectName(QStringLiteral("right_frame"));
     for (QWidget* column : {left_frame, center_frame, right_frame})
-        columns->addWidget(column, 1);
+        columns->addWidget(column);
 
     auto* left = new QHBoxLayout(left_frame);
     left->setContentsMargins(0, 0, 0, 0);
@@ -184,10 +250,7 @@ ObservableText* create_footer(RootWindow* root, const EventColumn& /*event_data_
     return str_server_time;
 }
 
-void update_footer(RootWindow* root, ObservableText* str_server_time) {
-    str_server_time->set(server_clock_text());
-    call_at_next_second(root, "server clock refresh", [root, str_server_time] { update_footer(root, str_server_time); });
-}
+void update_footer(ObservableText* str_server_time) { str_server_time->set(server_clock_text()); }
 
 void open_webpage(const QString& page) { browser().open(page); }
 

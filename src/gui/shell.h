@@ -1,6 +1,7 @@
 // The window shell: the main window, tab bar, activity log, footer and the browser launcher.
 #pragma once
 
+#include "core/activity_log.h"
 #include "core/observable.h"
 
 #include <QString>
@@ -10,7 +11,6 @@
 #include <functional>
 
 class QLabel;
-class QTextEdit;
 class QVBoxLayout;
 
 namespace tavrel {
@@ -36,17 +36,14 @@ using TabFrames = std::array<QWidget*, 3>;
 
 TabFrames create_tab_frames(RootWindow* root);
 
-// Builds the activity log, writes its banner and returns the text box.
-QTextEdit* create_activity_log(RootWindow* root);
-
-// Appends "[%H:%M:%S] " (local time plus adjust_time seconds) and the text on a new line, in the colour.
-void add_activity(const QString& text, double adjust_time = 0, const QString& color = QStringLiteral("black"));
+// Builds the activity log's text box, writes its banner and returns the log that feeds it.
+ActivityLog* create_activity_log(RootWindow* root);
 
 // Builds the footer and returns the server clock's text.
 ObservableText* create_footer(RootWindow* root, const EventColumn& event_data_left, const EventColumn& event_data_right);
 
-// One refresh of the server clock; schedules the next at the next whole second.
-void update_footer(RootWindow* root, ObservableText* str_server_time);
+// One refresh of the server clock. The ticker runs it every second, after the Events refresh.
+void update_footer(ObservableText* str_server_time);
 
 // Opens the address in a new tab of the default browser and returns at once.
 void open_webpage(const QString& page);

@@ -2,6 +2,7 @@
 #include "core/clock.h"
 #include "core/global_vars.h"
 #include "gui/shell.h"
+#include "gui/ticker.h"
 #include "gui/tooltip.h"
 #include "platform/browser.h"
 #include "support/input.h"
@@ -98,16 +99,16 @@ private slots:
     void signature_press();
     void server_clock_data();
     void server_clock();
-    void server_clock_refreshes_itself();
+    void ticker_runs_each_second_in_order_and_survives_a_failure();
 
 private:
     template <typename T> T* find(const char* name) {
         return root_->findChild<T*>(QString::fromLatin1(name));
     }
+    // The activity log's text box.
+    QTextEdit* log_view() const { return root_->findChild<QTextEdit*>(QStringLiteral("activity_log")); }
     // The blocks of the activity log as plain lines.
-    QStringList log_lines() const {
-        return Globals::activity_log->toPlainText().split(QLatin1Char('\n'));
-    }
+    QStringList log_lines() const { return log_view()->toPlainText().split(QLatin1Char('\n')); }
 
     RootWindow* root_ = nullptr;
     ObservableText* str_server_time_ = nullptr;
@@ -185,7 +186,7 @@ void TestShell::stamp_follows_local_clock_while_footer_follows_server_clock() {
     set_zone("UTC");
     fake_now = utc(2024, 5, 1, 10, 0, 0);
     add_activity(QStringLiteral("entry"));
-    update_footer(root_, str_server_time_);
+    update_footer(str_server_time_);
 
     QCOMPARE(log_lines().constLast(), QStringLiteral("[10:00:00] entry"));
     QCOMPARE(str_server_time_->get(), QStringLiteral("Server Time: 13:00:00"));
@@ -224,7 +225,7 @@ void TestShell::colours() {
         add_activity(QStringLiteral("first line\nsecond line"), 0, colour);
 
     // The whole entry, time stamp included, over both of its lines.
-    const QTextDocument* document = Globals::activity_log->document();
+    const QTextDocument* document = log_view()->document();
     const int first = document->blockCount() - 2;
     QCOMPARE(document->findBlockByNumber(first).text(), QStringLiteral("[10:00:00] first line"));
     for (QTextBlock block = document->findBlockByNumber(first); block.isValid(); block = block.next()) {
@@ -241,7 +242,7 @@ void TestShell::colours() {
 }
 
 void TestShell::log_is_read_only() {
-    QTextEdit* log = Globals::activity_log;
+    QTextEdit* log = log_view();
     add_activity(QStringLiteral("entry"));
     QVERIFY(log->isReadOnly());
     const QString before = log->toPlainText();
@@ -258,7 +259,7 @@ void TestShell::newest_line_in_view() {
     root_->resize(500, 400);
     root_->show();
     QVERIFY(QTest::qWaitForWindowExposed(root_));
-    QTextEdit* log = Globals::activity_log;
+    QTextEdit* log = log_view();
     QScrollBar* bar = log->verticalScrollBar();
 
     for (int i = 0; i < 60; ++i)
@@ -431,7 +432,22 @@ void TestShell::footer_layout() {
     QVERIFY(clock_label->mapTo(root_, QPoint(0, 0)).x() > previous_right);
     QVERIFY(signature->mapTo(root_, QPoint(0, 0)).x() > clock_label->mapTo(root_, QPoint(0, 0)).x());
     QVERIFY(find<QPushButton>("btn_save_config")->mapTo(root_, QPoint(0, 0)).y() >
-            Globals::activity_log->mapTo(root_, QPoint(0, 0)).y() + Globals::activity_log->height() - 1);
+            log_view()->mapTo(root_, QPoint(0, 0)).y() + log_view()->height() - 1);
+
+    // The three columns take their natural width plus an equal share of the extra width.
+    for (const int width : {900, 1400}) {
+        root_->resize(width, 400);
+        QTRY_COMPARE(find<QWidget>("footer_frame")->width(), width);
+        std::vector<int> extra;
+        for (const char* column : {"left_frame", "center_frame", "right_frame"}) {
+            auto* frame = find<QWidget>(column);
+            QVERIFY2(frame, column);
+            extra.push_back(frame->width() - frame->sizeHint().width());
+        }
+        QVERIFY2(extra[0] > 0, "the window is wider than the columns' natural widths");
+        for (const int share : extra)
+            QVERIFY2(std::abs(share - extra[0]) <= 1, qPrintable(QString::number(share) + QStringLiteral(" vs ") + QString::number(extra[0])));
+    }
 }
 
 void TestShell::signature_press_data() {
@@ -483,21 +499,36 @@ void TestShell::server_clock() {
     set_zone(zone);
     fake_now = now;
     Globals::server_time_delay = delay;
-    update_footer(root_, str_server_time_);
+    update_footer(str_server_time_);
     QCOMPARE(str_server_time_->get(), text);
     QCOMPARE(find<QLabel>("label_server_time")->text(), text);
 }
 
-void TestShell::server_clock_refreshes_itself() {
-    fake_now = utc(2024, 5, 1, 10, 0, 0, 500);
-    update_footer(root_, str_server_time_);
-    QCOMPARE(find<QLabel>("label_server_time")->text(), QStringLiteral("Server Time: 13:00:00"));
+void TestShell::ticker_runs_each_second_in_order_and_survives_a_failure() {
+    clock::set_source(nullptr);
+    struct Run {
+        QString what;
+        std::chrono::sys_seconds second;
+    };
+    std::vector<Run> runs;
+    const auto now_second = [] { return std::chrono::floor<std::chrono::seconds>(clock::now()); };
+    SecondTicker ticker;
+    ticker.add("events refresh", [&] {
+        runs.push_back({QStringLiteral("events"), now_second()});
+        if (runs.size() == 1) // the first run fails
+            throw std::runtime_error("refresh failed once");
+    });
+    ticker.add("server clock refresh", [&] { runs.push_back({QStringLiteral("clock"), now_second()}); });
 
-    // The next run reads the clock afresh.
-    fake_now = utc(2024, 5, 1, 10, 0, 1, 4);
-    QTRY_COMPARE(find<QLabel>("label_server_time")->text(), QStringLiteral("Server Time: 13:00:01"));
-    fake_now = utc(2024, 5, 1, 10, 0, 2, 4);
-    QTRY_COMPARE(find<QLabel>("label_server_time")->text(), QStringLiteral("Server Time: 13:00:02"));
+    QTest::ignoreMessage(QtWarningMsg, "Exception in events refresh: refresh failed once");
+    QTRY_VERIFY_WITH_TIMEOUT(runs.size() >= 6, 15000);
+    for (std::size_t i = 0; i + 1 < runs.size(); i += 2) {
+        // Both refreshes each second, the Events refresh first, also in the second whose first refresh failed.
+        QCOMPARE(runs[i].what, QStringLiteral("events"));
+        QCOMPARE(runs[i + 1].what, QStringLiteral("clock"));
+        if (i >= 2) // each tick in a later whole second than the one before: never a second run twice
+            QVERIFY(runs[i].second > runs[i - 2].second);
+    }
 }
 
 QTEST_MAIN(TestShell)

@@ -7,6 +7,7 @@
 #include "gui/events_tab.h"
 #include "gui/schedule_tab.h"
 #include "gui/shell.h"
+#include "gui/ticker.h"
 #include "gui/tooltip.h"
 #include "support/input.h"
 #include "support/test_support.h"
@@ -16,6 +17,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QTabWidget>
 #include <QTest>
 
 #include <ctime>
@@ -73,7 +75,7 @@ QString shown_label(const QString& text) {
     return shown;
 }
 
-QString schedule_url() { return document_url("events.json"); }
+QString schedule_url() { return document_url(Document::schedule); }
 
 // The worked example: server clock Wednesday 18:00:00, local zone UTC+1 without daylight saving.
 const char* example_schedule = R"({
@@ -216,6 +218,15 @@ void TestTabs::events_tab_structure() {
         else
             QVERIFY(column_x > left_x);
     }
+
+    // The columns stand side by side from the left: a wider window leaves them where they are.
+    const auto right_column_x = [&] {
+        return root_->findChild<QLabel*>(QStringLiteral("countdown Special Trade"))->mapTo(root_, QPoint(0, 0)).x();
+    };
+    const int narrow = right_column_x();
+    root_->resize(root_->width() + 600, root_->height());
+    QTRY_COMPARE(root_->findChild<QTabWidget*>()->width(), root_->width());
+    QCOMPARE(right_column_x(), narrow);
 }
 
 void TestTabs::check_box_and_tick_state_follow_each_other() {
@@ -362,7 +373,7 @@ void TestTabs::refresh() {
     for (const QString& name : ticked)
         record(frame, name).variable->set(true);
 
-    update_event_frame(root_, frame.event_data_left, frame.event_data_right, frame.str_next_events);
+    update_event_frame(frame.event_data_left, frame.event_data_right, frame.str_next_events);
     QCOMPARE(frame.str_next_events->get(), line);
     QCOMPARE(root_->findChild<QLabel*>(QStringLiteral("label_next_events"))->text(), line);
 
@@ -381,8 +392,12 @@ void TestTabs::refresh_runs_again_and_shows_unticking() {
     connect_selection(frame.event_data_left, frame.event_data_right);
     for (const char* name : {"Ghost Hunt", "Roc", "Medusa"})
         record(frame, QString::fromLatin1(name)).variable->set(true);
-    update_event_frame(root_, frame.event_data_left, frame.event_data_right, frame.str_next_events);
+    update_event_frame(frame.event_data_left, frame.event_data_right, frame.str_next_events);
     QCOMPARE(frame.str_next_events->get(), QStringLiteral("Next Event: Roc in 1:00:00 -> Medusa in 2:00:00"));
+    // From here on the ticker runs the refresh, as start-up sets it.
+    SecondTicker ticker;
+    ticker.add("events refresh",
+               [&] { update_event_frame(frame.event_data_left, frame.event_data_right, frame.str_next_events); });
 
     fake_now = utc(2024, 5, 1, 15, 0, 1);
     QTRY_COMPARE(frame.str_next_events->get(), QStringLiteral("Next Event: Roc in 0:59:59 -> Medusa in 1:59:59"));
@@ -449,7 +464,7 @@ void TestTabs::schedule_tab_reports_and_is_read_only() {
     auto* text = root_->findChild<QPlainTextEdit*>();
     QVERIFY(text);
 
-    QCOMPARE(Globals::activity_log->toPlainText(),
+    QCOMPARE(root_->findChild<QTextEdit*>(QStringLiteral("activity_log"))->toPlainText(),
              QStringLiteral("~~~ Tavrel Events ~~~\n[16:00:00] Events schedule loaded:\n") + schedule_url());
 
     show_window();

@@ -1,0 +1,24 @@
+// The schedule document fetched over HTTPS; a failure is shown in the "Request Error" box.
+#pragma once
+
+#include "core/event.h"
+
+#include <QString>
+
+namespace tavrel {
+
+class HttpScheduleSource final : public ScheduleSource {
+public:
+    // The body; an error status (400 to 599) is a failure.
+    std::string fetch() override;
+    // The "Request Error" box; returns when it has been closed.
+    void report_failure(const std::string& description) override;
+};
+
+// The box's text: the fixed lines, the address, and the failure's description cut to a readable length.
+QString request_error_text(const QString& url, const std::string& description);
+
+// Fetches and caches the schedule document through HTTPS and the box (see EventsTZ::get_event_schedule).
+std::shared_ptr<const Schedule> fetch_event_schedule();
+
+} // namespace tavrel

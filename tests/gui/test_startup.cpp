@@ -1,0 +1,231 @@
+// The version check, driven through the HTTP, box and browser seams. It ends the process when the versions
+// differ, so each case runs in a child process that reports what it saw through a pipe.
+#include "app/startup.h"
+#include "core/global_vars.h"
+#include "platform/browser.h"
+#include "platform/http.h"
+#include "platform/message_box.h"
+#include "platform/schedule_source.h"
+
+#include <QTest>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+using namespace tavrel;
+
+namespace {
+
+// In a child process the fakes report through a pipe; in the test process they keep the lines.
+int report_fd = -1;
+QStringList reported;
+
+void report(const QString& line) {
+    if (report_fd < 0) {
+        reported << line;
+        return;
+    }
+    const QByteArray bytes = line.toUtf8() + '\0';
+    [[maybe_unused]] const ssize_t written = ::write(report_fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+}
+
+class FakeHttp final : public HttpClient {
+public:
+    HttpResponse response;
+    QString failure; // thrown as a FetchError when set
+    HttpResponse get(const QString& url) override {
+        report(QStringLiteral("fetch ") + url);
+        if (!failure.isEmpty())
+            throw FetchError(failure.toStdString());
+        return response;
+    }
+};
+
+class FakeBoxes final : public MessageBoxes {
+public:
+    void information(const QString& title, const QString& text) override {
+        report(QStringLiteral("information box ") + title + QLatin1Char('|') + text);
+    }
+    void error(const QString& title, const QString& text) override {
+        report(QStringLiteral("error box ") + title + QLatin1Char('|') + text);
+    }
+};
+
+class FakeBrowser final : public Browser {
+public:
+    void open(const QString& address) override { report(QStringLiteral("browser ") + address); }
+};
+
+struct Outcome {
+    QStringList events;
+    int exit_status = -1;
+};
+
+// Runs check_for_updates in a child process against the response; "returned" is reported when it returns.
+Outcome run_check(const HttpResponse& response) {
+    int fds[2];
+    if (::pipe(fds) != 0)
+        qFatal("pipe failed");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        report_fd = fds[1];
+        FakeHttp http;
+        http.response = response;
+        FakeBoxes boxes;
+        FakeBrowser launcher;
+        set_http_client(&http);
+        set_message_boxes(&boxes);
+        set_browser(&launcher);
+        try {
+            check_for_updates();
+            report(QStringLiteral("returned"));
+        } catch (const std::exception& failure) {
+            report(QStringLiteral("failed ") + QString::fromUtf8(failure.what()));
+        }
+        std::_Exit(3);
+    }
+    ::close(fds[1]);
+    QByteArray received;
+    char buffer[4096];
+    ssize_t got;
+    while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0)
+        received.append(buffer, got);
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    Outcome outcome;
+    for (const QByteArray& part : received.split('\0'))
+        if (!part.isEmpty())
+            outcome.events << QString::fromUtf8(part);
+    outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return outcome;
+}
+
+HttpResponse response(int status, const QByteArray& body, const QByteArray& content_type = {}) {
+    HttpResponse r;
+    r.status = status;
+    r.body = body;
+    r.content_type = content_type;
+    return r;
+}
+
+} // namespace
+
+class TestStartup final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void version_check_data();
+    void version_check();
+    void schedule_fetch_data();
+    void schedule_fetch();
+};
+
+void TestStartup::version_check_data() {
+    QTest::addColumn<HttpResponse>("reply");
+    QTest::addColumn<bool>("passes");
+
+    QTest::newRow("same version") << response(200, "1.8") << true;
+    QTest::newRow("line break after it") << response(200, "1.8\n") << true;
+    QTest::newRow("blanks and tabs around it") << response(200, " \t1.8 \r\n") << true;
+    QTest::newRow("error status, same text: status not examined") << response(404, "1.8") << true;
+    QTest::newRow("418, same text") << response(418, "1.8") << true;
+    QTest::newRow("declared UTF-16") << response(200, QByteArray("1\0.\08\0", 6), "text/plain; charset=utf-16le")
+                                     << true;
+    QTest::newRow("older") << response(200, "1.7") << false;
+    QTest::newRow("longer") << response(200, "1.80") << false;
+    QTest::newRow("newer") << response(200, "1.9") << false;
+    QTest::newRow("empty body") << response(200, "") << false;
+    QTest::newRow("error page") << response(418, "I'm a teapot") << false;
+    QTest::newRow("version inside a line") << response(200, "v1.8") << false;
+}
+
+void TestStartup::version_check() {
+    QFETCH(HttpResponse, reply);
+    QFETCH(bool, passes);
+
+    const Outcome outcome = run_check(reply);
+    const QString fetch = QStringLiteral("fetch ") + document_url(Document::version);
+    if (passes) {
+        QCOMPARE(outcome.events, (QStringList{fetch, QStringLiteral("returned")}));
+        return;
+    }
+    // The notice, then the website, then the program ends with status 0.
+    QCOMPARE(outcome.events,
+             (QStringList{fetch,
+                          QStringLiteral("information box Update Available|There has been an update to the app.\n"
+                                         "Please download the latest version.\n\n"
+                                         "By clicking OK you will be redirected to my website.\n\n") +
+                              Globals::website,
+                          QStringLiteral("browser ") + Globals::website}));
+    QCOMPARE(outcome.exit_status, 0);
+}
+
+void TestStartup::schedule_fetch_data() {
+    QTest::addColumn<HttpResponse>("reply");
+    QTest::addColumn<QString>("failure");
+    QTest::addColumn<QString>("box_last_line"); // empty: no box, the schedule is cached
+
+    const QByteArray schedule = R"({"Roc": {"Monday": ["19:00"]}})";
+    QTest::newRow("schedule") << response(200, schedule) << QString() << QString();
+    QTest::newRow("404") << response(404, schedule) << QString()
+                         << QStringLiteral("the host answered with the error status 404");
+    QTest::newRow("599") << response(599, schedule) << QString()
+                         << QStringLiteral("the host answered with the error status 599");
+    QTest::newRow("3xx left unfollowed is read") << response(304, schedule) << QString() << QString();
+    QTest::newRow("no response") << HttpResponse{} << QStringLiteral("could not fetch: Connection refused")
+                                 << QStringLiteral("could not fetch: Connection refused");
+    QTest::newRow("not JSON") << response(200, "<html>") << QString() << QStringLiteral("not valid JSON");
+    // A parser's message can quote a whole hostile token: the box shows a readable part of it.
+    QTest::newRow("unterminated megabyte string")
+        << response(200, "{\"a\": \"" + QByteArray(1 << 20, 'x')) << QString() << QStringLiteral("[… cut]");
+}
+
+void TestStartup::schedule_fetch() {
+    QFETCH(HttpResponse, reply);
+    QFETCH(QString, failure);
+    QFETCH(QString, box_last_line);
+
+    FakeHttp http;
+    http.response = reply;
+    http.failure = failure;
+    FakeBoxes boxes;
+    set_http_client(&http);
+    set_message_boxes(&boxes);
+    reported.clear();
+    EventsTZ::event_schedule_cache.reset();
+
+    const auto schedule = fetch_event_schedule();
+    const QString fetch = QStringLiteral("fetch ") + document_url(Document::schedule);
+    if (box_last_line.isEmpty()) {
+        QVERIFY(schedule);
+        QCOMPARE(EventsTZ::event_schedule_cache, schedule);
+        QVERIFY(schedule->find("Roc"));
+        // A second call sends no request and gives the same schedule.
+        QCOMPARE(fetch_event_schedule(), schedule);
+        QCOMPARE(reported, QStringList{fetch});
+    } else {
+        QVERIFY(!schedule);
+        QVERIFY(!EventsTZ::event_schedule_cache);
+        QCOMPARE(reported.size(), 2);
+        QCOMPARE(reported[0], fetch);
+        const QString prefix = QStringLiteral("error box Request Error|Something went wrong. PM Pelmor on Discord!\n\n"
+                                              "Could not fetch data from URL: ") +
+                               document_url(Document::schedule) + QLatin1Char('\n');
+        QVERIFY2(reported[1].startsWith(prefix), qPrintable(reported[1].left(300)));
+        const QString last_line = reported[1].mid(prefix.size());
+        QVERIFY2(!last_line.contains(QLatin1Char('\n')), qPrintable(last_line));
+        QVERIFY2(last_line.contains(box_last_line), qPrintable(last_line));
+        QVERIFY2(last_line.size() <= 320, qPrintable(QString::number(last_line.size())));
+    }
+    set_http_client(nullptr);
+    set_message_boxes(nullptr);
+    EventsTZ::event_schedule_cache.reset();
+}
+
+QTEST_MAIN(TestStartup)
+#include "test_startup.moc"
