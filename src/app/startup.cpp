@@ -11,12 +11,14 @@
 #include "gui/events_tab.h"
 #include "gui/handlers.h"
 #include "gui/schedule_tab.h"
+#include "gui/settings_tab.h"
 #include "gui/shell.h"
 #include "gui/ticker.h"
 #include "platform/browser.h"
 #include "platform/http.h"
 #include "platform/message_box.h"
 #include "platform/schedule_source.h"
+#include "platform/speech.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -60,6 +62,8 @@ QIcon read_window_icon() {
 }
 
 void run_startup() {
+    // The speech engine takes seconds to start: it lists its voices while the documents download.
+    start_listing_voices();
     step(1, "check_for_updates", check_for_updates);
 
     const std::shared_ptr<const Schedule> schedule = step(2, "get_event_schedule", [] {
@@ -89,7 +93,8 @@ void run_startup() {
     step(6, "create_activity_log", [&] { Globals::activity_log = create_activity_log(root); });
     auto* ticker = new SecondTicker(root);
     const EventFrame events = step(7, "create_event_frame", [&] { return create_event_frame(tab_frames, 0); });
-    // Step 8, the Settings tab, fills page 1 here.
+    const SettingsFrame settings =
+        step(8, "create_settings_frame", [&] { return create_settings_frame(root, tab_frames, 1); });
     step(9, "create_schedule_frame", [&] { create_schedule_frame(tab_frames, 2, *schedule); });
     ObservableText* str_server_time = step(10, "create_footer", [&] {
         return create_footer(root, events.event_data_left, events.event_data_right);

@@ -50,12 +50,7 @@ EventColumn build_column(QWidget* column, QVBoxLayout* rows, const auto& names, 
         // "&" would mark a keyboard shortcut in a button's label; doubled, it shows as itself.
         auto* checkbutton = new QCheckBox(QString::fromStdString(name).replace(QLatin1Char('&'), QStringLiteral("&&")), row);
         checkbutton->setObjectName(QString::fromStdString("checkbutton " + name));
-        // Every change of the box (click, keyboard, accessibility action) writes the tick state.
-        QObject::connect(checkbutton, &QCheckBox::toggled, variable, &ObservableBool::set);
-        QObject::connect(variable, &ObservableBool::written, checkbutton, [checkbutton](bool value) {
-            const QSignalBlocker quiet(checkbutton);
-            checkbutton->setChecked(value);
-        });
+        bind_check_box(checkbutton, variable);
         // An event the tooltip document lacks opens no popup.
         const auto text = tooltips.find(name);
         if (text != tooltips.end())

@@ -7,6 +7,7 @@
 #include "gui/tooltip.h"
 #include "platform/browser.h"
 
+#include <QCheckBox>
 #include <QCloseEvent>
 #include <QDir>
 #include <QHBoxLayout>
@@ -110,10 +111,6 @@ private:
     std::vector<QLayoutItem*> items_;
 };
 
-void add_hover_text(QWidget* widget, std::function<QString()> text) {
-    bind_hover(
-        widget, [widget, text = std::move(text)] { ToolTip::show(widget, text()); }, [] { ToolTip::hide(); });
-}
 
 } // namespace
 
@@ -126,6 +123,21 @@ void RootWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (close_handler)
         run_handler("close request", close_handler);
+}
+
+void add_hover_text(QWidget* widget, std::function<QString()> text) {
+    bind_hover(
+        widget, [widget, text = std::move(text)] { ToolTip::show(widget, text()); }, [] { ToolTip::hide(); });
+}
+
+void bind_check_box(QCheckBox* box, ObservableBool* variable) {
+    box->setChecked(variable->get());
+    // Every change of the box (click, keyboard, accessibility action) writes the tick state.
+    QObject::connect(box, &QCheckBox::toggled, variable, &ObservableBool::set);
+    QObject::connect(variable, &ObservableBool::written, box, [box](bool value) {
+        const QSignalBlocker quiet(box);
+        box->setChecked(value);
+    });
 }
 
 void bind_text(QLabel* label, ObservableText* text) {

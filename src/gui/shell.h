@@ -10,6 +10,7 @@
 #include <array>
 #include <functional>
 
+class QCheckBox;
 class QLabel;
 class QVBoxLayout;
 
@@ -50,5 +51,12 @@ void open_webpage(const QString& page);
 
 // Shows the observable text in the label, now and on every write.
 void bind_text(QLabel* label, ObservableText* text);
+
+// Keeps the box and the tick state in step: every change of the box writes the state, every write of the
+// state sets the box.
+void bind_check_box(QCheckBox* box, ObservableBool* variable);
+
+// Shows the text (computed at the moment of entry) with ToolTip::show while the pointer is over the widget.
+void add_hover_text(QWidget* widget, std::function<QString()> text);
 
 } // namespace tavrel

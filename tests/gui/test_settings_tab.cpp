@@ -1,0 +1,354 @@
+// The Settings tab: its controls, the two reactions to "Sound Alerts", the seconds entry's validation, the
+// volume slider and the donation link, with a fake voice list and browser on the offscreen platform.
+#include "core/global_vars.h"
+#include "gui/settings_tab.h"
+#include "gui/shell.h"
+#include "gui/tooltip.h"
+#include "platform/browser.h"
+#include "platform/speech.h"
+#include "support/input.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+
+#include <stdexcept>
+
+using namespace tavrel;
+
+namespace {
+
+class FakeVoices final : public VoiceList {
+public:
+    QStringList names{QStringLiteral("English (America)+Alex"), QStringLiteral("Deutsch+Anna"),
+                      QStringLiteral("Français+Zoé")};
+    bool fail = false;
+    int calls = 0;
+    QStringList voice_names() override {
+        ++calls;
+        if (fail)
+            throw std::runtime_error("no engine");
+        return names;
+    }
+};
+
+class FakeBrowser final : public Browser {
+public:
+    QStringList opened;
+    void open(const QString& address) override { opened << address; }
+};
+
+QStringList choices(const QComboBox* box) {
+    QStringList names;
+    for (int i = 0; i < box->count(); ++i)
+        names << box->itemText(i);
+    return names;
+}
+
+} // namespace
+
+class TestSettingsTab final : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void cleanupTestCase();
+    void init();
+    void cleanup();
+
+    void controls_at_creation();
+    void sound_alerts_reactions_data();
+    void sound_alerts_reactions();
+    void reactions_keep_ticks_and_text_and_never_bring_back_a_voice();
+    void validate_input_data();
+    void validate_input();
+    void typing_and_pasting_are_judged_whole();
+    void volume_data();
+    void volume();
+    void volume_follows_the_user();
+    void donation_picture_and_link();
+    void engine_that_cannot_list_fails_the_build();
+    void refill_that_fails_keeps_the_choices();
+
+private:
+    template <typename T> T* find(const char* name) { return root_->findChild<T*>(QString::fromLatin1(name)); }
+    void build() {
+        root_ = new RootWindow;
+        tab_frames_ = create_tab_frames(root_);
+        frame_ = create_settings_frame(root_, tab_frames_, 1);
+    }
+
+    FakeVoices voices_;
+    FakeBrowser browser_;
+    RootWindow* root_ = nullptr;
+    TabFrames tab_frames_{};
+    SettingsFrame frame_;
+    QString picture_path_;
+};
+
+void TestSettingsTab::initTestCase() {
+    // An odd-sized donation picture beside the test program: halving drops the remainders.
+    QDir(QCoreApplication::applicationDirPath()).mkpath(QStringLiteral("images"));
+    picture_path_ = QCoreApplication::applicationDirPath() + QStringLiteral("/images/donation.png");
+    QImage picture(201, 151, QImage::Format_RGB32);
+    picture.fill(Qt::darkYellow);
+    QVERIFY(picture.save(picture_path_, "PNG"));
+}
+
+void TestSettingsTab::cleanupTestCase() { QFile::remove(picture_path_); }
+
+void TestSettingsTab::init() {
+    voices_ = FakeVoices{};
+    browser_.opened.clear();
+    set_voice_list(&voices_);
+    set_browser(&browser_);
+    build();
+}
+
+void TestSettingsTab::cleanup() {
+    ToolTip::hide();
+    delete root_;
+    root_ = nullptr;
+    set_voice_list(nullptr);
+    set_browser(nullptr);
+}
+
+void TestSettingsTab::controls_at_creation() {
+    root_->resize(700, 500);
+    root_->findChild<QTabWidget*>()->setCurrentIndex(1);
+    root_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root_));
+
+    // Top to bottom in creation order, each with its text.
+    const std::vector<std::pair<const char*, QString>> upper{
+        {"checkbutton_soundalert", QStringLiteral("Sound Alerts")},
+        {"label_voice", QStringLiteral("Select Voice:")},
+        {"voice_selected", QString()},
+        {"checkbutton_announce_start", QStringLiteral("Announce Event at Start")},
+        {"checkbutton_announce_pre", QStringLiteral("Announce Event before Start")},
+        {"label_announce_pre", QStringLiteral("Seconds before start:")},
+        {"volume_label", QStringLiteral("Alert Volume:")},
+        {"volume_slider", QString()}};
+    int previous_y = -1;
+    for (const auto& [name, text] : upper) {
+        auto* widget = find<QWidget>(name);
+        QVERIFY2(widget && widget->isVisible(), name);
+        QVERIFY2(tab_frames_[1]->isAncestorOf(widget), name);
+        const int y = widget->mapTo(root_, QPoint(0, 0)).y();
+        QVERIFY2(y > previous_y, name);
+        previous_y = y;
+        if (auto* box = qobject_cast<QCheckBox*>(widget))
+            QCOMPARE(box->text(), text);
+        if (auto* label = qobject_cast<QLabel*>(widget))
+            QCOMPARE(label->text(), text);
+    }
+    // Margins: the switch against the left edge, the controls under it 19 pixels in, the seconds row 37.
+    const int left = find<QWidget>("settings_frame")->mapTo(root_, QPoint(0, 0)).x() + 5;
+    QCOMPARE(find<QWidget>("checkbutton_soundalert")->mapTo(root_, QPoint(0, 0)).x(), left);
+    for (const char* name : {"label_voice", "voice_selected", "checkbutton_announce_start", "volume_label"})
+        QCOMPARE(find<QWidget>(name)->mapTo(root_, QPoint(0, 0)).x(), left + 19);
+    QCOMPARE(find<QWidget>("label_announce_pre")->mapTo(root_, QPoint(0, 0)).x(), left + 37);
+    auto* entry = find<QLineEdit>("entry_announce_pre");
+    QVERIFY(entry->mapTo(root_, QPoint(0, 0)).x() > find<QWidget>("label_announce_pre")->mapTo(root_, QPoint(0, 0)).x());
+    QCOMPARE(entry->alignment() & Qt::AlignHCenter, Qt::AlignHCenter);
+    QCOMPARE(entry->text(), QString());
+
+    // States at creation: the switch and the voice list enabled, the announcements disabled and unticked.
+    QVERIFY(find<QWidget>("checkbutton_soundalert")->isEnabled());
+    QVERIFY(!frame_.bool_soundalert->get() && !frame_.bool_announce_start->get() && !frame_.bool_announce_pre->get());
+    QVERIFY(frame_.voice_selected->isEnabled());
+    QVERIFY(!find<QWidget>("checkbutton_announce_start")->isEnabled());
+    QVERIFY(!find<QWidget>("checkbutton_announce_pre")->isEnabled());
+    QCOMPARE(choices(frame_.voice_selected), voices_.names);
+    QCOMPARE(frame_.voice_selected->text(), QString());
+    QCOMPARE(frame_.volume_slider->value(), 50.0);
+    QCOMPARE(Globals::volume.load(), 50.0);
+
+    // Hover texts of the three check boxes.
+    const std::vector<std::pair<const char*, QString>> hovers{
+        {"checkbutton_soundalert", QStringLiteral("Enables or disables sound alerts entirely.")},
+        {"checkbutton_announce_start", QStringLiteral("Announces the start of an event with a sound alert.\n"
+                                                      "Will only alert for events that are checked in the events tab.")},
+        {"checkbutton_announce_pre", QStringLiteral("Announces an event X seconds before start with a sound alert.\n"
+                                                    "Will only alert for events that are checked in the events tab.\n"
+                                                    "This will default to 600 seconds if left empty.")}};
+    for (const auto& [name, text] : hovers) {
+        auto* widget = find<QWidget>(name);
+        test::enter(widget);
+        QVERIFY2(ToolTip::tooltip, name);
+        QCOMPARE(ToolTip::tooltip->findChild<QLabel*>()->text(), text);
+        QCOMPARE(ToolTip::tooltip->pos(), widget->mapToGlobal(QPoint(0, 0)) + QPoint(25, 25));
+        test::leave(widget);
+        QVERIFY(!ToolTip::tooltip);
+    }
+}
+
+void TestSettingsTab::sound_alerts_reactions_data() {
+    QTest::addColumn<bool>("first");
+    QTest::addColumn<bool>("second");
+    QTest::newRow("off, then off again") << false << false;
+    QTest::newRow("on, then on again") << true << true;
+    QTest::newRow("on, then off") << true << false;
+    QTest::newRow("off, then on") << false << true;
+}
+
+void TestSettingsTab::sound_alerts_reactions() {
+    QFETCH(bool, first);
+    QFETCH(bool, second);
+    frame_.voice_selected->set_text(QStringLiteral("Deutsch+Anna"));
+    frame_.bool_soundalert->set(first);
+    const int calls = voices_.calls;
+    frame_.bool_soundalert->set(second);
+
+    // Every write runs both reactions, also a write of the value already held.
+    const bool on = second;
+    for (QWidget* control : std::initializer_list<QWidget*>{frame_.voice_selected, find<QWidget>("checkbutton_announce_start"),
+                                                            find<QWidget>("checkbutton_announce_pre"), frame_.entry_announce_pre})
+        QCOMPARE(control->isEnabled(), on);
+    for (const char* label : {"label_voice", "label_announce_pre"})
+        QCOMPARE(find<QLabel>(label)->styleSheet(), on ? QStringLiteral("color: black;") : QStringLiteral("color: grey;"));
+    QVERIFY(find<QWidget>("checkbutton_soundalert")->isEnabled());
+    QVERIFY(frame_.volume_slider->isEnabled());
+    QCOMPARE(voices_.calls, calls + (on ? 1 : 0));
+    QCOMPARE(choices(frame_.voice_selected), on ? voices_.names : QStringList{});
+    // Ticking keeps the chosen voice; unticking clears it.
+    QCOMPARE(frame_.voice_selected->text(), on && first ? QStringLiteral("Deutsch+Anna") : QString());
+}
+
+void TestSettingsTab::reactions_keep_ticks_and_text_and_never_bring_back_a_voice() {
+    frame_.bool_soundalert->set(true);
+    frame_.voice_selected->setCurrentIndex(2);
+    QCOMPARE(frame_.voice_selected->text(), QStringLiteral("Français+Zoé"));
+    frame_.bool_announce_start->set(true);
+    QVERIFY(frame_.entry_announce_pre->write(QStringLiteral("120")));
+
+    frame_.bool_soundalert->set(false);
+    QCOMPARE(frame_.voice_selected->text(), QString());
+    // A text the program writes shows even with no choices and the list disabled.
+    frame_.voice_selected->set_text(QStringLiteral("Stored Voice"));
+    QCOMPARE(frame_.voice_selected->text(), QStringLiteral("Stored Voice"));
+    QVERIFY(frame_.bool_announce_start->get());
+    QCOMPARE(frame_.entry_announce_pre->text(), QStringLiteral("120"));
+
+    frame_.bool_soundalert->set(true);
+    QCOMPARE(frame_.voice_selected->text(), QStringLiteral("Stored Voice"));
+    frame_.bool_soundalert->set(false);
+    frame_.bool_soundalert->set(true);
+    QCOMPARE(frame_.voice_selected->text(), QString());
+    QCOMPARE(choices(frame_.voice_selected), voices_.names);
+    QVERIFY(frame_.bool_announce_start->get());
+    QCOMPARE(frame_.entry_announce_pre->text(), QStringLiteral("120"));
+}
+
+void TestSettingsTab::validate_input_data() {
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("empty") << QString() << true;
+    QTest::newRow("zero") << QStringLiteral("0") << true;
+    QTest::newRow("leading zeros") << QStringLiteral("007") << true;
+    QTest::newRow("six digits") << QStringLiteral("123456") << true;
+    QTest::newRow("minus") << QStringLiteral("-5") << false;
+    QTest::newRow("point") << QStringLiteral("1.5") << false;
+    QTest::newRow("blank") << QStringLiteral("1 2") << false;
+    QTest::newRow("letter after digits") << QStringLiteral("5s") << false;
+    QTest::newRow("digits of another script") << QStringLiteral("٣") << false;
+    QTest::newRow("fullwidth digit") << QStringLiteral("１") << false;
+}
+
+void TestSettingsTab::validate_input() {
+    QFETCH(QString, text);
+    QFETCH(bool, valid);
+    QCOMPARE(tavrel::validate_input(text), valid);
+    // The program's own writes are judged the same way.
+    QVERIFY(frame_.entry_announce_pre->write(QStringLiteral("42")));
+    QCOMPARE(frame_.entry_announce_pre->write(text), valid);
+    QCOMPARE(frame_.entry_announce_pre->text(), valid ? text : QStringLiteral("42"));
+}
+
+void TestSettingsTab::typing_and_pasting_are_judged_whole() {
+    frame_.bool_soundalert->set(true);
+    SecondsEntry* entry = frame_.entry_announce_pre;
+    QTest::keyClicks(entry, QStringLiteral("5s0"));
+    QCOMPARE(entry->text(), QStringLiteral("50"));
+    QApplication::clipboard()->setText(QStringLiteral("12a"));
+    entry->paste();
+    QCOMPARE(entry->text(), QStringLiteral("50"));
+    QApplication::clipboard()->setText(QStringLiteral("12"));
+    entry->paste();
+    QCOMPARE(entry->text(), QStringLiteral("5012"));
+    // Deleting every digit leaves the entry empty.
+    for (int i = 0; i < 4; ++i)
+        QTest::keyClick(entry, Qt::Key_Backspace);
+    QCOMPARE(entry->text(), QString());
+}
+
+void TestSettingsTab::volume_data() {
+    QTest::addColumn<double>("set");
+    QTest::addColumn<double>("kept");
+    QTest::newRow("zero") << 0.0 << 0.0;
+    QTest::newRow("hundred") << 100.0 << 100.0;
+    QTest::newRow("fraction kept unrounded") << 33.333333333333336 << 33.333333333333336;
+    QTest::newRow("below the range") << -5.0 << 0.0;
+    QTest::newRow("above the range") << 150.0 << 100.0;
+}
+
+void TestSettingsTab::volume() {
+    QFETCH(double, set);
+    QFETCH(double, kept);
+    Globals::volume.store(-1);
+    frame_.volume_slider->set_value(set);
+    QCOMPARE(frame_.volume_slider->value(), kept);
+    QCOMPARE(Globals::volume.load(), kept);
+}
+
+void TestSettingsTab::volume_follows_the_user() {
+    frame_.volume_slider->set_value(20.5);
+    frame_.volume_slider->triggerAction(QAbstractSlider::SliderToMaximum);
+    QCOMPARE(Globals::volume.load(), 100.0);
+    frame_.volume_slider->triggerAction(QAbstractSlider::SliderToMinimum);
+    QCOMPARE(Globals::volume.load(), 0.0);
+    QCOMPARE(frame_.volume_slider->value(), 0.0);
+}
+
+void TestSettingsTab::donation_picture_and_link() {
+    auto* picture = find<QLabel>("donation_png");
+    QVERIFY(picture);
+    QCOMPARE(picture->pixmap().size(), QSize(100, 75));
+    auto* link = find<QLabel>("donation_label");
+    QCOMPARE(link->text(), QStringLiteral("Buy me a coffee!"));
+    QVERIFY(link->font().underline());
+    QCOMPARE(link->font().pointSize(), 8);
+    QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mousePress(picture, Qt::LeftButton);
+    QVERIFY(browser_.opened.isEmpty());
+    QTest::mousePress(link, Qt::RightButton);
+    QVERIFY(browser_.opened.isEmpty());
+    QTest::mousePress(link, Qt::LeftButton);
+    QCOMPARE(browser_.opened, QStringList{Globals::kofi_page});
+}
+
+void TestSettingsTab::engine_that_cannot_list_fails_the_build() {
+    FakeVoices broken;
+    broken.fail = true;
+    set_voice_list(&broken);
+    RootWindow root;
+    const TabFrames pages = create_tab_frames(&root);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, create_settings_frame(&root, pages, 1));
+}
+
+void TestSettingsTab::refill_that_fails_keeps_the_choices() {
+    frame_.bool_soundalert->set(true);
+    voices_.fail = true;
+    QTest::ignoreMessage(QtWarningMsg, "Exception in voice list update: no engine");
+    frame_.bool_soundalert->set(true);
+    QCOMPARE(choices(frame_.voice_selected), voices_.names);
+    QVERIFY(frame_.voice_selected->isEnabled());
+}
+
+QTEST_MAIN(TestSettingsTab)
+#include "test_settings_tab.moc"
