@@ -13,6 +13,7 @@
 #include "gui/schedule_tab.h"
 #include "gui/settings_tab.h"
 #include "gui/shell.h"
+#include "gui/stored_settings.h"
 #include "gui/ticker.h"
 #include "platform/browser.h"
 #include "platform/http.h"
@@ -97,11 +98,10 @@ void run_startup() {
         step(8, "create_settings_frame", [&] { return create_settings_frame(root, tab_frames, 1); });
     step(9, "create_schedule_frame", [&] { create_schedule_frame(tab_frames, 2, *schedule); });
     ObservableText* str_server_time = step(10, "create_footer", [&] {
-        return create_footer(root, events.event_data_left, events.event_data_right);
+        return create_footer(root, events.event_data_left, events.event_data_right, settings);
     });
     step(11, "set_settings", [&] {
-        // The stored settings are applied here; applying them also builds the selection.
-        connect_selection(events.event_data_left, events.event_data_right);
+        set_settings(events.event_data_left, events.event_data_right, settings, root);
     });
     step(12, "start-up lines", [&] {
         add_activity(QStringLiteral("Check the corresponding boxes to enable tracking of events."), 0,

@@ -45,6 +45,13 @@ void set_text_colour(QLabel* label, const char* colour) {
     label->setStyleSheet(QStringLiteral("color: ") + QLatin1String(colour) + QLatin1Char(';'));
 }
 
+} // namespace
+
+QImage half_size(const QImage& image) {
+    // Whole-number halving, any remainder dropped.
+    return image.scaled(image.width() / 2, image.height() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
 QPixmap half_size_donation_picture() {
     const QString path = get_resource_path(QStringLiteral("images/donation.png"));
     QImageReader reader(path);
@@ -52,12 +59,8 @@ QPixmap half_size_donation_picture() {
     if (image.isNull())
         throw std::runtime_error("the donation picture " + path.toStdString() + " cannot be read (" +
                                  reader.errorString().toStdString() + ")");
-    // Whole-number halving, any remainder dropped.
-    return QPixmap::fromImage(image.scaled(image.width() / 2, image.height() / 2, Qt::IgnoreAspectRatio,
-                                           Qt::SmoothTransformation));
+    return QPixmap::fromImage(half_size(image));
 }
-
-} // namespace
 
 bool validate_input(const QString& input) {
     return std::all_of(input.begin(), input.end(),

@@ -6,6 +6,8 @@
 #include "gui/shell.h"
 
 #include <QComboBox>
+#include <QImage>
+#include <QPixmap>
 #include <QLineEdit>
 #include <QSlider>
 
@@ -60,6 +62,11 @@ struct SettingsFrame {
     SecondsEntry* entry_announce_pre = nullptr;
     VolumeSlider* volume_slider = nullptr;
 };
+
+// The picture at half its width and height, each halved by whole-number division.
+QImage half_size(const QImage& image);
+// "images/donation.png" at half size; throws when it cannot be read.
+QPixmap half_size_donation_picture();
 
 // The slider's change handler: stores the value in Globals::volume.
 void set_volume(double val);

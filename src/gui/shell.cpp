@@ -1,9 +1,12 @@
 // The window shell: main window, tab bar, activity log and footer.
 #include "shell.h"
 
+#include "core/config_manager.h"
 #include "core/event.h"
 #include "core/global_vars.h"
 #include "gui/handlers.h"
+#include "gui/settings_tab.h"
+#include "gui/stored_settings.h"
 #include "gui/tooltip.h"
 #include "platform/browser.h"
 
@@ -199,8 +202,8 @@ ActivityLog* create_activity_log(RootWindow* root) {
     return log;
 }
 
-ObservableText* create_footer(RootWindow* root, const EventColumn& /*event_data_left*/,
-                              const EventColumn& /*event_data_right*/) {
+ObservableText* create_footer(RootWindow* root, const EventColumn& event_data_left, const EventColumn& event_data_right,
+                              const SettingsFrame& settings) {
     auto* footer_frame = new QWidget(root);
     footer_frame->setObjectName(QStringLiteral("footer_frame"));
     auto* columns = new ShareExtraRow(footer_frame);
@@ -225,9 +228,13 @@ ObservableText* create_footer(RootWindow* root, const EventColumn& /*event_data_
     for (QPushButton* button : {btn_save_config, btn_hide_client, btn_icon_client})
         left->addWidget(button);
     left->addStretch(1);
+    QObject::connect(btn_save_config, &QPushButton::clicked, btn_save_config,
+                     [root, event_data_left, event_data_right, settings] {
+                         run_handler("Save Settings",
+                                     [&] { save_settings(event_data_left, event_data_right, settings, root); });
+                     });
     add_hover_text(btn_save_config, []() -> QString {
-        return QStringLiteral("Saves the current config to ") + QDir::toNativeSeparators(QDir::currentPath()) +
-               QStringLiteral("\\config.txt");
+        return QStringLiteral("Saves the current config to ") + config_path_for_messages();
     });
     add_hover_text(btn_hide_client, []() -> QString {
         return QStringLiteral("Hides the client to the system tray.\n"

@@ -40,8 +40,12 @@ TabFrames create_tab_frames(RootWindow* root);
 // Builds the activity log's text box, writes its banner and returns the log that feeds it.
 ActivityLog* create_activity_log(RootWindow* root);
 
-// Builds the footer and returns the server clock's text.
-ObservableText* create_footer(RootWindow* root, const EventColumn& event_data_left, const EventColumn& event_data_right);
+struct SettingsFrame;
+
+// Builds the footer and returns the server clock's text. The event table and the Settings tab's handles are
+// what "Save Settings" writes.
+ObservableText* create_footer(RootWindow* root, const EventColumn& event_data_left, const EventColumn& event_data_right,
+                              const SettingsFrame& settings);
 
 // One refresh of the server clock. The ticker runs it every second, after the Events refresh.
 void update_footer(ObservableText* str_server_time);

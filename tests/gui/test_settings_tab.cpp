@@ -56,8 +56,6 @@ class TestSettingsTab final : public QObject {
     Q_OBJECT
 
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
 
@@ -88,19 +86,7 @@ private:
     RootWindow* root_ = nullptr;
     TabFrames tab_frames_{};
     SettingsFrame frame_;
-    QString picture_path_;
 };
-
-void TestSettingsTab::initTestCase() {
-    // An odd-sized donation picture beside the test program: halving drops the remainders.
-    QDir(QCoreApplication::applicationDirPath()).mkpath(QStringLiteral("images"));
-    picture_path_ = QCoreApplication::applicationDirPath() + QStringLiteral("/images/donation.png");
-    QImage picture(201, 151, QImage::Format_RGB32);
-    picture.fill(Qt::darkYellow);
-    QVERIFY(picture.save(picture_path_, "PNG"));
-}
-
-void TestSettingsTab::cleanupTestCase() { QFile::remove(picture_path_); }
 
 void TestSettingsTab::init() {
     voices_ = FakeVoices{};
@@ -316,9 +302,15 @@ void TestSettingsTab::volume_follows_the_user() {
 }
 
 void TestSettingsTab::donation_picture_and_link() {
+    // Halving drops the remainders.
+    QImage odd(201, 151, QImage::Format_RGB32);
+    odd.fill(Qt::darkYellow);
+    QCOMPARE(half_size(odd).size(), QSize(100, 75));
     auto* picture = find<QLabel>("donation_png");
     QVERIFY(picture);
-    QCOMPARE(picture->pixmap().size(), QSize(100, 75));
+    const QImage shipped(QCoreApplication::applicationDirPath() + QStringLiteral("/images/donation.png"));
+    QVERIFY(!shipped.isNull());
+    QCOMPARE(picture->pixmap().size(), QSize(shipped.width() / 2, shipped.height() / 2));
     auto* link = find<QLabel>("donation_label");
     QCOMPARE(link->text(), QStringLiteral("Buy me a coffee!"));
     QVERIFY(link->font().underline());

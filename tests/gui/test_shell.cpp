@@ -1,6 +1,7 @@
 // The window shell: activity log, footer, server clock and the hover popup.
 #include "core/clock.h"
 #include "core/global_vars.h"
+#include "gui/settings_tab.h"
 #include "gui/shell.h"
 #include "gui/ticker.h"
 #include "gui/tooltip.h"
@@ -124,7 +125,7 @@ void TestShell::init() {
     root_ = new RootWindow;
     create_tab_frames(root_);
     Globals::activity_log = create_activity_log(root_);
-    str_server_time_ = create_footer(root_, EventColumn{}, EventColumn{});
+    str_server_time_ = create_footer(root_, EventColumn{}, EventColumn{}, SettingsFrame{});
 }
 
 void TestShell::cleanup() {
@@ -365,7 +366,7 @@ void TestShell::footer_hover_texts_data() {
     QTest::addColumn<QString>("text"); // empty: no popup; "{cwd}" stands for the working directory
 
     QTest::newRow("Save Settings") << QStringLiteral("btn_save_config")
-                                   << QStringLiteral("Saves the current config to {cwd}\\config.txt");
+                                   << QStringLiteral("Saves the current config to {cwd}/config.txt");
     QTest::newRow("Minimize Client") << QStringLiteral("btn_hide_client")
                                      << QStringLiteral("Hides the client to the system tray.\n"
                                                        "App needs to be run as administrator in order to work.");

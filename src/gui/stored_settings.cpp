@@ -1,0 +1,54 @@
+// Applying the settings file to the window at start-up, and "Save Settings".
+#include "stored_settings.h"
+
+#include "core/activity_log.h"
+#include "core/config_manager.h"
+#include "core/global_vars.h"
+#include "gui/events_tab.h"
+
+namespace tavrel {
+
+namespace {
+
+void report(const QString& text, double adjust_time, const QString& color) { add_activity(text, adjust_time, color); }
+
+} // namespace
+
+void set_settings(const EventColumn& event_data_left, const EventColumn& event_data_right,
+                  const SettingsFrame& settings, RootWindow* root) {
+    const StoredSettings stored = load_stored_settings(report, event_names(event_data_left, event_data_right));
+
+    settings.bool_soundalert->set(stored.sound_alerts);
+    settings.voice_selected->set_text(stored.voice_name);
+    settings.bool_announce_start->set(stored.announce_start);
+    settings.bool_announce_pre->set(stored.announce_pre);
+    // The entry is empty here; a text it refuses leaves it empty.
+    settings.entry_announce_pre->write(stored.announce_pre_time);
+    settings.volume_slider->set_value(stored.alert_volume);
+    Globals::volume.store(settings.volume_slider->value());
+
+    root->resize(stored.window_size.width, stored.window_size.height);
+    if (stored.window_size.has_position)
+        root->move(stored.window_size.x, stored.window_size.y);
+
+    // Each tick is set before its observer is attached, so the selection is built once, in display order.
+    std::size_t i = 0;
+    for (const EventColumn* column : {&event_data_left, &event_data_right})
+        for (const EventRecord& record : *column)
+            record.variable->set(stored.ticks.at(i++).second);
+    connect_selection(event_data_left, event_data_right);
+}
+
+QString window_geometry_text(const QWidget* root) {
+    return format_geometry({root->width(), root->height(), true, root->x(), root->y()});
+}
+
+void save_settings(const EventColumn& event_data_left, const EventColumn& event_data_right,
+                   const SettingsFrame& settings, const RootWindow* root) {
+    ConfigManager::save(report, event_data_left, event_data_right, settings.bool_soundalert->get(),
+                        settings.voice_selected->text(), settings.bool_announce_start->get(),
+                        settings.bool_announce_pre->get(), settings.entry_announce_pre->text(),
+                        settings.volume_slider->value(), window_geometry_text(root));
+}
+
+} // namespace tavrel
