@@ -203,7 +203,10 @@ void main() {
 void end_process(int status) {
     std::cout.flush();
     std::cerr.flush();
-    std::fflush(nullptr);
+    // Our own streams only: flushing every stream would wait on the lock of a stream that a library thread
+    // holds while it blocks (the speech engine's connection does).
+    std::fflush(stdout);
+    std::fflush(stderr);
     std::_Exit(status);
 }
 
