@@ -438,6 +438,12 @@ void TestConfigManager::stored_values_data() {
     row("volume text plus sign", "Alert Volume", "\"+.5\"", true, QStringLiteral("0.5"));
     row("volume text too large", "Alert Volume", "\"1e999\"", true, QStringLiteral("100"));
     row("volume text too small", "Alert Volume", "\"1e-999\"", true, QStringLiteral("0"));
+    row("volume text too large, no exponent", "Alert Volume", "\"1" + QByteArray(400, '0') + "\"", true,
+        QStringLiteral("100"));
+    row("volume text too small, no exponent", "Alert Volume", "\"0." + QByteArray(400, '0') + "1\"", true,
+        QStringLiteral("0"));
+    row("volume text large digits, small exponent", "Alert Volume", "\"123e-400\"", true, QStringLiteral("0"));
+    row("volume text negative, too large", "Alert Volume", "\"-1e999\"", true, QStringLiteral("0"));
     row("volume true", "Alert Volume", "true", true, QStringLiteral("1"));
     row("volume false", "Alert Volume", "false", true, QStringLiteral("0"));
     row("volume letters", "Alert Volume", "\"loud\"", false);
