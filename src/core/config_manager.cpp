@@ -224,8 +224,15 @@ QString read_announce_pre_time(const std::string& key, const SettingsMap& value)
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
+std::size_t count_digits(std::string_view text, std::size_t from) {
+    std::size_t i = from;
+    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
+        ++i;
+    return i - from;
+}
+
 // A decimal number written as text, with optional surrounding blanks: [+-]digits[.digits][e[+-]digits] or
-// [+-].digits[...]. Magnitudes beyond the range of a double read as infinite, below it as zero.
+// [+-].digits[e[+-]digits]. Magnitudes beyond the range of a double read as infinite, below it as zero.
 std::optional<double> parse_number_text(std::string_view text) {
     while (!text.empty() && is_ascii_space(text.front()))
         text.remove_prefix(1);
@@ -236,37 +243,47 @@ std::optional<double> parse_number_text(std::string_view text) {
         negative = text.front() == '-';
         text.remove_prefix(1);
     }
-    std::size_t i = 0;
-    std::size_t mantissa_digits = 0;
-    while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-        ++i, ++mantissa_digits;
+    const std::size_t whole_digits = count_digits(text, 0);
+    std::size_t i = whole_digits;
+    std::size_t fraction_digits = 0;
     if (i < text.size() && text[i] == '.') {
-        ++i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
-            ++i, ++mantissa_digits;
+        fraction_digits = count_digits(text, i + 1);
+        i += 1 + fraction_digits;
     }
-    if (mantissa_digits == 0)
+    if (whole_digits + fraction_digits == 0)
         return std::nullopt;
-    bool negative_exponent = false;
+    const std::size_t mantissa_end = i;
+    long long exponent = 0; // saturated: only its sign and rough size matter below
     if (i < text.size() && (text[i] == 'e' || text[i] == 'E')) {
         ++i;
+        const bool negative_exponent = i < text.size() && text[i] == '-';
         if (i < text.size() && (text[i] == '+' || text[i] == '-'))
-            negative_exponent = text[i++] == '-';
-        const std::size_t exponent_start = i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9')
             ++i;
-        if (i == exponent_start)
+        const std::size_t exponent_digits = count_digits(text, i);
+        if (exponent_digits == 0)
             return std::nullopt;
+        for (std::size_t k = i; k < i + exponent_digits && exponent < 1000000; ++k)
+            exponent = exponent * 10 + (text[k] - '0');
+        if (negative_exponent)
+            exponent = -exponent;
+        i += exponent_digits;
     }
     if (i != text.size())
         return std::nullopt;
 
     double magnitude = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), magnitude);
-    if (error == std::errc::result_out_of_range)
-        magnitude = negative_exponent ? 0.0 : HUGE_VAL;
-    else if (error != std::errc() || end != text.data() + text.size())
+    if (error == std::errc::result_out_of_range) {
+        // Too large or too small for a double: the decimal order of the first significant digit tells which.
+        const std::string_view mantissa = text.substr(0, mantissa_end);
+        const std::size_t first = mantissa.find_first_not_of("0.");
+        const std::size_t point = whole_digits;
+        const long long order = first < point ? static_cast<long long>(point - first)
+                                              : -static_cast<long long>(first - point - 1);
+        magnitude = order + exponent > 0 ? HUGE_VAL : 0.0;
+    } else if (error != std::errc() || end != text.data() + text.size()) {
         return std::nullopt;
+    }
     return negative ? -magnitude : magnitude;
 }
 

@@ -187,6 +187,11 @@ private:
             activity_ << color + QStringLiteral(": ") + text;
         };
     }
+    // Lets the helper, which may run as another user, write in the test's folder.
+    bool open_folder_to_helper() const {
+        return QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                                                       QFile::ReadOther | QFile::WriteOther | QFile::ExeOther);
+    }
     // How messages name the file: the folder as the system reports it, then the file name.
     QString message_path() const { return QFileInfo(dir_->path()).canonicalFilePath() + QStringLiteral("/config.txt"); }
 
@@ -438,6 +443,12 @@ void TestConfigManager::stored_values_data() {
     row("volume text plus sign", "Alert Volume", "\"+.5\"", true, QStringLiteral("0.5"));
     row("volume text too large", "Alert Volume", "\"1e999\"", true, QStringLiteral("100"));
     row("volume text too small", "Alert Volume", "\"1e-999\"", true, QStringLiteral("0"));
+    row("volume text too large, no exponent", "Alert Volume", "\"1" + QByteArray(400, '0') + "\"", true,
+        QStringLiteral("100"));
+    row("volume text too small, no exponent", "Alert Volume", "\"0." + QByteArray(400, '0') + "1\"", true,
+        QStringLiteral("0"));
+    row("volume text large digits, small exponent", "Alert Volume", "\"123e-400\"", true, QStringLiteral("0"));
+    row("volume text negative, too large", "Alert Volume", "\"-1e999\"", true, QStringLiteral("0"));
     row("volume true", "Alert Volume", "true", true, QStringLiteral("1"));
     row("volume false", "Alert Volume", "false", true, QStringLiteral("0"));
     row("volume letters", "Alert Volume", "\"loud\"", false);
@@ -760,8 +771,7 @@ void TestConfigManager::standard_output() {
         {"save-a", QStringLiteral("[INFO] Config saved: ") + quoted + QLatin1Char('\n'),
          QStringLiteral("black: Config saved: ") + quoted + QLatin1Char('\n')},
     };
-    QVERIFY(QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                    QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+    QVERIFY(open_folder_to_helper());
     for (const auto& step : steps) {
         const HelperRun run = run_helper(dir_->path(), QString::fromUtf8(step.mode));
         if (run.exit_code == 111)
@@ -778,8 +788,7 @@ void TestConfigManager::killed_while_saving() {
 #ifndef Q_OS_UNIX
     QSKIP("kills the helper with SIGKILL");
 #else
-    QVERIFY(QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                                                    QFile::ReadOther | QFile::WriteOther | QFile::ExeOther));
+    QVERIFY(open_folder_to_helper());
     QByteArray forms[2];
     const char* modes[2] = {"save-a", "save-b"};
     for (int i = 0; i < 2; ++i) {
