@@ -2,19 +2,26 @@
 #include "core/global_vars.h"
 #include "core/remote_documents.h"
 
+#include <QFile>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <clocale>
 #include <cmath>
+#include <optional>
+#include <string>
 
 using namespace tavrel;
 
 namespace {
 
 enum class Disclaimer { None, Line, Refused };
+enum class Document { Settings, Tooltips };
 
 } // namespace
 
 Q_DECLARE_METATYPE(Disclaimer)
+Q_DECLARE_METATYPE(Document)
 
 namespace {
 
@@ -24,6 +31,34 @@ QStringList entries(const TooltipTexts& texts) {
     for (const auto& [name, text] : texts)
         lines << QString::fromStdString(name) + QStringLiteral(" => ") + QString::fromStdString(text);
     return lines;
+}
+
+// Nine levels of nine aliases each: a few hundred bytes that expand to 9^9 values.
+QByteArray alias_bomb(const QByteArray& name) {
+    QByteArray text = "a0: &a0 [x, x, x, x, x, x, x, x, x]\n";
+    for (int level = 1; level <= 9; ++level) {
+        const QByteArray alias = "*a" + QByteArray::number(level - 1);
+        QByteArray items = alias;
+        for (int i = 1; i < 9; ++i)
+            items += ", " + alias;
+        text += "a" + QByteArray::number(level) + ": &a" + QByteArray::number(level) + " [" + items + "]\n";
+    }
+    return text + name + ": *a9\n";
+}
+
+QByteArray repeated(const QByteArray& unit, int count) { return unit.repeated(count); }
+
+// Reads the body as the given document; returns the failure description, or nothing when it was accepted.
+std::optional<QString> refusal(Document document, const QByteArray& body) {
+    try {
+        if (document == Document::Settings)
+            parse_remote_settings(body);
+        else
+            parse_tooltips(body);
+    } catch (const DocumentError& error) {
+        return QString::fromUtf8(error.what());
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -42,10 +77,17 @@ private slots:
     void scalar_kinds();
     void delay_forms_data();
     void delay_forms();
+    void delay_under_comma_locale();
     void tooltips_data();
     void tooltips();
     void tooltips_not_yaml_data();
     void tooltips_not_yaml();
+    void hostile_documents_data();
+    void hostile_documents();
+    void long_values_data();
+    void long_values();
+    void documents_within_bounds_data();
+    void documents_within_bounds();
 };
 
 void TestDocuments::version_text_data() {
@@ -282,6 +324,16 @@ void TestDocuments::delay_forms() {
     QCOMPARE(parse_remote_settings(body).server_delay, delay);
 }
 
+void TestDocuments::delay_under_comma_locale() {
+    // The program runs under the user's locale, where the decimal mark may be a comma.
+    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "fr_FR.UTF-8"))
+        QSKIP("neither a German nor a French locale is generated on this machine");
+    const auto restore = qScopeGuard([&] { std::setlocale(LC_NUMERIC, saved.c_str()); });
+    QCOMPARE(parse_remote_settings("server_delay_new: 2.5\ndisclaimer: x\n").server_delay, 2.5);
+    QCOMPARE(parse_remote_settings("server_delay_new: -1_2.25e+1\ndisclaimer: x\n").server_delay, -122.5);
+}
+
 void TestDocuments::tooltips_data() {
     QTest::addColumn<QByteArray>("body");
     QTest::addColumn<QStringList>("texts");
@@ -323,6 +375,129 @@ void TestDocuments::tooltips_not_yaml_data() {
 void TestDocuments::tooltips_not_yaml() {
     QFETCH(QByteArray, body);
     QVERIFY_THROWS_EXCEPTION(DocumentError, parse_tooltips(body));
+}
+
+void TestDocuments::hostile_documents_data() {
+    QTest::addColumn<Document>("document");
+    QTest::addColumn<QByteArray>("body");
+    // A part of the failure description that names the cause.
+    QTest::addColumn<QString>("cause");
+
+    const QByteArray settings = "server_delay_new: 0\ndisclaimer: x\n";
+    const QString cycle = QStringLiteral("alias to a collection that contains the alias");
+    QTest::newRow("list holding itself, under an ignored key")
+        << Document::Settings << QByteArray(settings + "loop: &a [*a]\n") << cycle;
+    QTest::newRow("map holding itself") << Document::Tooltips << QByteArray("Ghost Hunt: &a {k: *a}\n") << cycle;
+    QTest::newRow("map holding itself as a key") << Document::Tooltips << QByteArray("Roc: &a {*a : x}\n") << cycle;
+    QTest::newRow("cycle through a second collection")
+        << Document::Settings << QByteArray(settings + "loop: &a [[x, {k: *a}]]\n") << cycle;
+    QTest::newRow("whole document holding itself") << Document::Tooltips << QByteArray("&a {Roc: *a}\n") << cycle;
+
+    const QString expansion = QStringLiteral("aliases nested too many times");
+    QTest::newRow("alias bomb in the settings") << Document::Settings << QByteArray(settings + alias_bomb("bomb"))
+                                                << expansion;
+    QTest::newRow("alias bomb in the tooltips") << Document::Tooltips << alias_bomb("Roc") << expansion;
+
+    QTest::newRow("flow lists 50000 deep") << Document::Tooltips
+                                           << QByteArray(repeated("[", 50000) + repeated("]", 50000))
+                                            << QStringLiteral("nested too deeply");
+    QTest::newRow("unclosed flow maps 25000 deep") << Document::Settings << repeated("{a: ", 25000)
+                                                    << QStringLiteral("nested too deeply");
+    QTest::newRow("block lists 1000 deep") << Document::Tooltips << QByteArray(repeated("- ", 1000) + "x\n")
+                                           << QStringLiteral("nested too deeply");
+    QTest::newRow("65 collections deep")
+        << Document::Tooltips << QByteArray("Roc: " + repeated("[", 64) + repeated("]", 64) + "\n")
+        << QStringLiteral("nested more than 64 collections deep");
+    QTest::newRow("one byte over the size bound")
+        << Document::Tooltips << QByteArray("Roc: " + repeated("x", 128 * 1024 - 5) + "\n")
+        << QStringLiteral("larger than 131072 bytes");
+
+    QTest::newRow("delay of 30000 digits") << Document::Settings
+                                           << QByteArray("server_delay_new: " + repeated("9", 30000) + "\ndisclaimer: x\n")
+                                           << QStringLiteral("out of range");
+    QTest::newRow("delay of 30000 hexadecimal digits")
+        << Document::Settings << QByteArray("server_delay_new: 0x" + repeated("f", 30000) + "\ndisclaimer: x\n")
+        << QStringLiteral("out of range");
+    QTest::newRow("delay of 30000 octal digits")
+        << Document::Settings << QByteArray("server_delay_new: 0" + repeated("7", 30000) + "\ndisclaimer: x\n")
+        << QStringLiteral("out of range");
+    QTest::newRow("delay with an exponent of 30000 digits")
+        << Document::Settings << QByteArray("server_delay_new: 1.5e+" + repeated("9", 30000) + "\ndisclaimer: x\n")
+        << QStringLiteral("out of range");
+    QTest::newRow("unsupported tag of 30000 characters")
+        << Document::Tooltips << QByteArray("Roc: !<tag:yaml.org,2002:" + repeated("s", 30000) + "> x\n")
+        << QStringLiteral("unsupported type tag");
+}
+
+void TestDocuments::hostile_documents() {
+    QFETCH(Document, document);
+    QFETCH(QByteArray, body);
+    QFETCH(QString, cause);
+
+    const std::optional<QString> why = refusal(document, body);
+    QVERIFY(why);
+    QVERIFY2(why->contains(cause), qPrintable(why->left(300)));
+    // The description goes to the error log and a box: it quotes the document only in part.
+    QVERIFY2(why->size() < 400, qPrintable(QString::number(why->size())));
+}
+
+void TestDocuments::long_values_data() {
+    QTest::addColumn<QByteArray>("value");
+    QTest::addColumn<QString>("kind");
+
+    const QString whole = QStringLiteral("a whole number"), number = QStringLiteral("a number"),
+                  text = QStringLiteral("text");
+    QTest::newRow("30000 digits") << repeated("1", 30000) << whole;
+    QTest::newRow("30000 underscores") << QByteArray("1" + repeated("_", 30000)) << whole;
+    QTest::newRow("30000 hexadecimal digits") << QByteArray("-0x" + repeated("aF", 15000)) << whole;
+    QTest::newRow("30000 octal digits") << QByteArray("0" + repeated("7", 30000)) << whole;
+    QTest::newRow("30000 binary digits") << QByteArray("0b" + repeated("10", 15000)) << whole;
+    QTest::newRow("30000 digits then a letter") << QByteArray(repeated("1", 30000) + "x") << text;
+    QTest::newRow("fraction of 30000 digits") << QByteArray("1." + repeated("5", 30000)) << number;
+    QTest::newRow("fraction of 30000 underscores") << QByteArray("." + repeated("_", 30000)) << number;
+    QTest::newRow("exponent of 30000 digits") << QByteArray("1.5e-" + repeated("9", 30000)) << number;
+    QTest::newRow("30000 digits and two dots") << QByteArray(repeated("1", 30000) + "..") << text;
+}
+
+void TestDocuments::long_values() {
+    QFETCH(QByteArray, value);
+    QFETCH(QString, kind);
+    const RemoteSettings settings = parse_remote_settings("server_delay_new: 0\ndisclaimer: " + value + "\n");
+    QCOMPARE(QString::fromStdString(settings.disclaimer_kind), kind);
+}
+
+void TestDocuments::documents_within_bounds_data() {
+    QTest::addColumn<Document>("document");
+    QTest::addColumn<QByteArray>("body");
+
+    for (const char* name : {"config.yaml", "tooltips.yaml"}) {
+        QFile file(QFINDTESTDATA(QStringLiteral("../../samples/") + QLatin1String(name)));
+        QVERIFY2(file.open(QIODevice::ReadOnly), name);
+        QTest::addRow("sample %s", name) << (qstrcmp(name, "config.yaml") == 0 ? Document::Settings : Document::Tooltips)
+                                         << file.readAll();
+    }
+    // Forty times today's tooltip document: 920 entries of two lines each.
+    QByteArray grown;
+    for (int i = 0; i < 920; ++i)
+        grown += "Event " + QByteArray::number(i) + ": |-\n  Open-field clash around the old watchtowers.\n"
+                 "  Levels 40 to 90. Winners share a chest of coins.\n";
+    QTest::newRow("forty times today's tooltips") << Document::Tooltips << grown;
+    // The densest text without aliases, up to the size bound: every value counted once stays within the budget.
+    QTest::newRow("densest text at the size bound")
+        << Document::Tooltips << QByteArray("[" + repeated(":,", 128 * 512 - 1) + "]");
+    QTest::newRow("64 collections deep")
+        << Document::Tooltips << QByteArray("Roc: " + repeated("[", 63) + repeated("]", 63) + "\n");
+    QTest::newRow("aliases used as intended")
+        << Document::Settings
+        << QByteArray("common: &text Times are unofficial.\nserver_delay_new: 0\ndisclaimer: *text\n"
+                      "again: *text\nlist: &list [1, 2, 3]\nmore: [*list, *list, *list]\n");
+}
+
+void TestDocuments::documents_within_bounds() {
+    QFETCH(Document, document);
+    QFETCH(QByteArray, body);
+    const std::optional<QString> why = refusal(document, body);
+    QVERIFY2(!why, why ? qPrintable(why->left(300)) : "");
 }
 
 QTEST_APPLESS_MAIN(TestDocuments)
