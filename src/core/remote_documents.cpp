@@ -45,8 +45,7 @@ const char* kind_name(Kind kind) {
 }
 
 // The start of a text from the document for a failure description, which must stay short.
-std::string excerpt(std::string_view text) {
-    constexpr std::size_t shown = 60;
+std::string excerpt(std::string_view text, std::size_t shown = 60) {
     if (text.size() <= shown)
         return std::string(text);
     return std::string(text.substr(0, shown)) + "... (" + std::to_string(text.size()) + " characters)";
@@ -231,9 +230,9 @@ YAML::Node load_plain(const QByteArray& body, const char* what) {
     try {
         root = YAML::Load(body.toStdString());
     } catch (const YAML::DeepRecursion& error) {
-        throw DocumentError(std::string(what) + " is nested too deeply: " + error.what());
+        throw DocumentError(std::string(what) + " is nested too deeply: " + excerpt(error.what(), 300));
     } catch (const YAML::Exception& error) {
-        throw DocumentError(std::string(what) + " is not valid YAML: " + error.what());
+        throw DocumentError(std::string(what) + " is not valid YAML: " + excerpt(error.what(), 300));
     }
     PlainDataCheck(what, static_cast<std::size_t>(body.size())).check(root);
     return root;

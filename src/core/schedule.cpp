@@ -20,6 +20,45 @@ std::pair<int, std::size_t> leading_number(std::string_view text) {
     return {value, used};
 }
 
+// Bounds on the document from the network. Today's is about 6 KB and three levels deep; these lie far above
+// that and keep a hostile document's cost to some milliseconds and a few MB.
+constexpr std::size_t max_document_bytes = 1024 * 1024;
+constexpr std::size_t max_nesting = 64;
+
+// Whether arrays and objects nest deeper than the limit anywhere in the text (brackets within strings not
+// counted); read before parsing, so that no later walk of the document goes deeper.
+bool nested_deeper_than(std::string_view text, std::size_t limit) {
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (in_string) {
+            if (c == '\\')
+                ++at;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit)
+                return true;
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return false;
+}
+
+// A failure description from the JSON reader quotes the text it stopped at, which may be the whole body.
+std::string shortened(std::string text) {
+    constexpr std::size_t shown = 300;
+    if (text.size() > shown) {
+        text.resize(shown);
+        text += "...";
+    }
+    return text;
+}
+
 int weekday_of_key(std::string_view key) {
     for (unsigned day = 0; day < 7; ++day)
         if (weekday_name(day) == key)
@@ -79,11 +118,20 @@ std::optional<std::size_t> Schedule::find(const std::string& name) const {
 }
 
 std::shared_ptr<const Schedule> parse_schedule(std::string_view body) {
+    if (body.size() > max_document_bytes)
+        throw std::runtime_error("the schedule document is larger than " + std::to_string(max_document_bytes) +
+                                 " bytes (" + std::to_string(body.size()) + " bytes)");
+    if (nested_deeper_than(body, max_nesting))
+        throw std::runtime_error("the schedule document nests arrays and objects more than " +
+                                 std::to_string(max_nesting) + " levels deep");
     Json document;
     try {
         document = Json::parse(body.begin(), body.end());
     } catch (const Json::parse_error& error) {
-        throw std::runtime_error(std::string("the schedule document is not valid JSON: ") + error.what());
+        throw std::runtime_error("the schedule document is not valid JSON: " + shortened(error.what()));
+    } catch (const Json::exception& error) {
+        // A number beyond the range of a double.
+        throw std::runtime_error("the schedule document cannot be read: " + shortened(error.what()));
     }
     return std::make_shared<const Schedule>(std::move(document));
 }

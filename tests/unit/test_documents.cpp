@@ -1,6 +1,7 @@
 // Reading the version text, the remote settings document and the tooltip document.
 #include "core/global_vars.h"
 #include "core/remote_documents.h"
+#include "core/schedule.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -88,6 +89,8 @@ private slots:
     void long_values();
     void documents_within_bounds_data();
     void documents_within_bounds();
+    void schedule_bounds_data();
+    void schedule_bounds();
 };
 
 void TestDocuments::version_text_data() {
@@ -498,6 +501,42 @@ void TestDocuments::documents_within_bounds() {
     QFETCH(QByteArray, body);
     const std::optional<QString> why = refusal(document, body);
     QVERIFY2(!why, why ? qPrintable(why->left(300)) : "");
+}
+
+void TestDocuments::schedule_bounds_data() {
+    QTest::addColumn<QByteArray>("body");
+    // A part of the failure description, or an empty text when the document is read.
+    QTest::addColumn<QString>("cause");
+
+    const QString deep = QStringLiteral("more than 64 levels deep");
+    QTest::newRow("arrays 100000 deep") << QByteArray(repeated("[", 100000) + repeated("]", 100000)) << deep;
+    QTest::newRow("unclosed objects 100000 deep") << repeated("{\"a\":", 100000) << deep;
+    QTest::newRow("65 deep") << QByteArray(repeated("[", 65) + repeated("]", 65)) << deep;
+    QTest::newRow("64 deep") << QByteArray(repeated("[", 64) + repeated("]", 64)) << QString();
+    QTest::newRow("brackets within a name") << QByteArray("{\"" + repeated("[{", 100) + "\": {}}") << QString();
+    QTest::newRow("brackets after an escaped quote")
+        << QByteArray("{\"a\\\"" + repeated("[", 100) + "\": {\"Monday\": [\"\\\\\", \"10:00\"]}}") << QString();
+    QTest::newRow("larger than 1 MB") << QByteArray("{\"a\": \"" + repeated("x", 1024 * 1024) + "\"}")
+                                      << QStringLiteral("larger than 1048576 bytes");
+    QTest::newRow("unclosed text of 500 KB") << QByteArray("{\"a\": \"" + repeated("x", 500 * 1024))
+                                             << QStringLiteral("not valid JSON");
+    QTest::newRow("number of 500 KB") << QByteArray("[1" + repeated("0", 500 * 1024) + "]")
+                                      << QStringLiteral("number overflow");
+    QTest::newRow("fraction of 500 KB") << QByteArray("[0." + repeated("0", 500 * 1024) + "1]") << QString();
+}
+
+void TestDocuments::schedule_bounds() {
+    QFETCH(QByteArray, body);
+    QFETCH(QString, cause);
+
+    try {
+        const auto schedule = parse_schedule(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+        QVERIFY2(cause.isEmpty(), "the document was read");
+    } catch (const std::runtime_error& error) {
+        const QString why = QString::fromUtf8(error.what());
+        QVERIFY2(!cause.isEmpty() && why.contains(cause), qPrintable(why.left(300)));
+        QVERIFY2(why.size() < 400, qPrintable(QString::number(why.size())));
+    }
 }
 
 QTEST_APPLESS_MAIN(TestDocuments)
