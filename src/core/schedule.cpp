@@ -3,6 +3,7 @@
 
 #include "clock.h"
 
+#include <array>
 #include <stdexcept>
 
 namespace tavrel {
@@ -20,14 +21,23 @@ std::pair<int, std::size_t> leading_number(std::string_view text) {
     return {value, used};
 }
 
-// Bounds on the document from the network. Today's is about 6 KB and three levels deep; these lie far above
-// that and keep a hostile document's cost to some milliseconds and a few MB.
+// Bounds on the document from the network. Today's is about 6 KB, three levels deep, with 23 events of at
+// most 7 weekdays. The JSON reader keeps members in order and looks for an equal name on every insertion, so
+// an object of n members costs n^2/2 comparisons: bounding the members keeps a hostile document's cost to a
+// fraction of a second.
 constexpr std::size_t max_document_bytes = 1024 * 1024;
 constexpr std::size_t max_nesting = 64;
+constexpr std::size_t max_members = 256;
 
-// Whether arrays and objects nest deeper than the limit anywhere in the text (brackets within strings not
-// counted); read before parsing, so that no later walk of the document goes deeper.
-bool nested_deeper_than(std::string_view text, std::size_t limit) {
+// What the text's shape exceeds, read before parsing (brackets and commas within strings not counted), so
+// that neither the reader nor any later walk of the document goes deeper or meets a huge object.
+std::optional<std::string> shape_beyond_bounds(std::string_view text) {
+    // Per open array or object: whether it is an object, and its commas so far.
+    struct Level {
+        bool object;
+        std::size_t commas;
+    };
+    std::array<Level, max_nesting> levels{};
     std::size_t depth = 0;
     bool in_string = false;
     for (std::size_t at = 0; at < text.size(); ++at) {
@@ -40,13 +50,16 @@ bool nested_deeper_than(std::string_view text, std::size_t limit) {
         } else if (c == '"') {
             in_string = true;
         } else if (c == '[' || c == '{') {
-            if (++depth > limit)
-                return true;
+            if (depth == max_nesting)
+                return "nests arrays and objects more than " + std::to_string(max_nesting) + " levels deep";
+            levels[depth++] = {c == '{', 0};
         } else if ((c == ']' || c == '}') && depth > 0) {
             --depth;
+        } else if (c == ',' && depth > 0 && levels[depth - 1].object && ++levels[depth - 1].commas >= max_members) {
+            return "has an object of more than " + std::to_string(max_members) + " members";
         }
     }
-    return false;
+    return std::nullopt;
 }
 
 // A failure description from the JSON reader quotes the text it stopped at, which may be the whole body.
@@ -121,9 +134,8 @@ std::shared_ptr<const Schedule> parse_schedule(std::string_view body) {
     if (body.size() > max_document_bytes)
         throw std::runtime_error("the schedule document is larger than " + std::to_string(max_document_bytes) +
                                  " bytes (" + std::to_string(body.size()) + " bytes)");
-    if (nested_deeper_than(body, max_nesting))
-        throw std::runtime_error("the schedule document nests arrays and objects more than " +
-                                 std::to_string(max_nesting) + " levels deep");
+    if (const auto beyond = shape_beyond_bounds(body))
+        throw std::runtime_error("the schedule document " + *beyond);
     Json document;
     try {
         document = Json::parse(body.begin(), body.end());

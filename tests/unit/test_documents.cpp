@@ -516,6 +516,17 @@ void TestDocuments::schedule_bounds_data() {
     QTest::newRow("brackets within a name") << QByteArray("{\"" + repeated("[{", 100) + "\": {}}") << QString();
     QTest::newRow("brackets after an escaped quote")
         << QByteArray("{\"a\\\"" + repeated("[", 100) + "\": {\"Monday\": [\"\\\\\", \"10:00\"]}}") << QString();
+    QByteArray members;
+    for (int i = 0; i < 256; ++i)
+        members += "\"e" + QByteArray::number(i) + "\": {\"Monday\": [\"10:00\", \"11:00\"]},";
+    members.chop(1);
+    QTest::newRow("256 events") << QByteArray("{" + members + "}") << QString();
+    QTest::newRow("257 events") << QByteArray("{" + members + ", \"one more\": {}}")
+                                 << QStringLiteral("more than 256 members");
+    QTest::newRow("257 members deep inside") << QByteArray("[[{\"a\": {" + members + ", \"b\": 1}}]]")
+                                              << QStringLiteral("more than 256 members");
+    QTest::newRow("commas within names") << QByteArray("{\"" + repeated(",", 5000) + "\": {}}") << QString();
+    QTest::newRow("array of 5000 items") << QByteArray("[" + repeated("0,", 5000) + "0]") << QString();
     QTest::newRow("larger than 1 MB") << QByteArray("{\"a\": \"" + repeated("x", 1024 * 1024) + "\"}")
                                       << QStringLiteral("larger than 1048576 bytes");
     QTest::newRow("unclosed text of 500 KB") << QByteArray("{\"a\": \"" + repeated("x", 500 * 1024))
