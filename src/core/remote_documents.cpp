@@ -19,7 +19,7 @@ namespace {
 // Bounds on a document from the network. Today's documents are a few KB, two levels deep, with some
 // dozens of values; these bounds lie far above that and keep a hostile document's cost to a fraction of
 // a second and some tens of MB (the YAML reader needs a few hundred bytes per value).
-constexpr std::size_t max_document_bytes = 128 * 1024;
+constexpr std::size_t max_document_bytes = 64 * 1024;
 // Collections within collections, the top one included.
 constexpr std::size_t max_nesting = 64;
 // Values visited while checking a document, each use of an alias counted again, per byte of its text: nested

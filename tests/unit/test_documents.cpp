@@ -401,10 +401,10 @@ void TestDocuments::hostile_documents_data() {
                                                 << expansion;
     QTest::newRow("alias bomb in the tooltips") << Document::Tooltips << alias_bomb("Roc") << expansion;
 
-    QTest::newRow("flow lists 50000 deep") << Document::Tooltips
-                                           << QByteArray(repeated("[", 50000) + repeated("]", 50000))
+    QTest::newRow("flow lists 30000 deep") << Document::Tooltips
+                                           << QByteArray(repeated("[", 30000) + repeated("]", 30000))
                                             << QStringLiteral("nested too deeply");
-    QTest::newRow("unclosed flow maps 25000 deep") << Document::Settings << repeated("{a: ", 25000)
+    QTest::newRow("unclosed flow maps 15000 deep") << Document::Settings << repeated("{a: ", 15000)
                                                     << QStringLiteral("nested too deeply");
     QTest::newRow("block lists 1000 deep") << Document::Tooltips << QByteArray(repeated("- ", 1000) + "x\n")
                                            << QStringLiteral("nested too deeply");
@@ -412,8 +412,8 @@ void TestDocuments::hostile_documents_data() {
         << Document::Tooltips << QByteArray("Roc: " + repeated("[", 64) + repeated("]", 64) + "\n")
         << QStringLiteral("nested more than 64 collections deep");
     QTest::newRow("one byte over the size bound")
-        << Document::Tooltips << QByteArray("Roc: " + repeated("x", 128 * 1024 - 5) + "\n")
-        << QStringLiteral("larger than 131072 bytes");
+        << Document::Tooltips << QByteArray("Roc: " + repeated("x", 64 * 1024 - 5) + "\n")
+        << QStringLiteral("larger than 65536 bytes");
 
     QTest::newRow("delay of 30000 digits") << Document::Settings
                                            << QByteArray("server_delay_new: " + repeated("9", 30000) + "\ndisclaimer: x\n")
@@ -479,15 +479,15 @@ void TestDocuments::documents_within_bounds_data() {
         QTest::addRow("sample %s", name) << (qstrcmp(name, "config.yaml") == 0 ? Document::Settings : Document::Tooltips)
                                          << file.readAll();
     }
-    // Forty times today's tooltip document: 920 entries of two lines each.
+    // Twenty times today's tooltip document: 460 entries of two lines each.
     QByteArray grown;
-    for (int i = 0; i < 920; ++i)
+    for (int i = 0; i < 460; ++i)
         grown += "Event " + QByteArray::number(i) + ": |-\n  Open-field clash around the old watchtowers.\n"
                  "  Levels 40 to 90. Winners share a chest of coins.\n";
-    QTest::newRow("forty times today's tooltips") << Document::Tooltips << grown;
+    QTest::newRow("twenty times today's tooltips") << Document::Tooltips << grown;
     // The densest text without aliases, up to the size bound: every value counted once stays within the budget.
     QTest::newRow("densest text at the size bound")
-        << Document::Tooltips << QByteArray("[" + repeated(":,", 128 * 512 - 1) + "]");
+        << Document::Tooltips << QByteArray("[" + repeated(":,", 64 * 512 - 1) + "]");
     QTest::newRow("64 collections deep")
         << Document::Tooltips << QByteArray("Roc: " + repeated("[", 63) + repeated("]", 63) + "\n");
     QTest::newRow("aliases used as intended")
