@@ -22,9 +22,11 @@ namespace {
 constexpr std::size_t max_document_bytes = 64 * 1024;
 // Collections within collections, the top one included.
 constexpr std::size_t max_nesting = 64;
-// Values visited while checking a document, each use of an alias counted again, per byte of its text: nested
-// aliases would otherwise make the check run for hours. The densest text without aliases gives 1.5 values
-// per byte ("[:,:,:]"), so only alias expansion reaches this.
+// Values and bytes of text visited while checking a document, each use of an alias counted again, per byte
+// of its text: nested aliases would otherwise make the check run for hours, and an alias to a long text used
+// many times would make the texts handed on take hundreds of MB. The densest text without aliases gives 1.5
+// values per byte ("[:,:,:]"), and no value's text is more than 1.5 times its source ("\\L"), so only alias
+// expansion reaches this.
 constexpr std::size_t max_values_per_byte = 4;
 constexpr std::size_t values_allowance = 1024;
 
@@ -190,6 +192,9 @@ public:
         if (++visited_ > max_values_)
             fail("holds more than " + std::to_string(max_values_) +
                  " values, counting each use of an alias (aliases nested too many times)");
+        if (node.IsScalar() && (text_bytes_ += node.Scalar().size()) > max_values_)
+            fail("holds more than " + std::to_string(max_values_) +
+                 " bytes of text, counting each use of an alias (an alias to a long text used too many times)");
         for (const YAML::Node& ancestor : path_)
             if (node.is(ancestor))
                 fail("holds an alias to a collection that contains the alias");
@@ -218,6 +223,7 @@ private:
     const char* what_;
     const std::size_t max_values_;
     std::size_t visited_ = 0;
+    std::size_t text_bytes_ = 0;
     // The collections from the top down to the one being walked.
     std::vector<YAML::Node> path_;
 };

@@ -400,6 +400,11 @@ void TestDocuments::hostile_documents_data() {
     QTest::newRow("alias bomb in the settings") << Document::Settings << QByteArray(settings + alias_bomb("bomb"))
                                                 << expansion;
     QTest::newRow("alias bomb in the tooltips") << Document::Tooltips << alias_bomb("Roc") << expansion;
+    QByteArray uses = "text: &t " + repeated("x", 20000) + "\n";
+    for (int i = 0; uses.size() < 60000; ++i)
+        uses += "Event " + QByteArray::number(i) + ": *t\n";
+    QTest::newRow("alias to a long text used 3000 times")
+        << Document::Tooltips << uses << QStringLiteral("an alias to a long text used too many times");
 
     QTest::newRow("flow lists 30000 deep") << Document::Tooltips
                                            << QByteArray(repeated("[", 30000) + repeated("]", 30000))
@@ -494,6 +499,8 @@ void TestDocuments::documents_within_bounds_data() {
         << Document::Settings
         << QByteArray("common: &text Times are unofficial.\nserver_delay_new: 0\ndisclaimer: *text\n"
                       "again: *text\nlist: &list [1, 2, 3]\nmore: [*list, *list, *list]\n");
+    QTest::newRow("long texts, each escape widened") << Document::Tooltips
+                                                     << QByteArray("Roc: \"" + repeated("\\L", 30000) + "\"\n");
 }
 
 void TestDocuments::documents_within_bounds() {
