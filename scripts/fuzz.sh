@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the document readers' libFuzzer binaries with clang (AddressSanitizer and UndefinedBehaviorSanitizer)
 # in build-fuzz/ and runs each for the given number of seconds (default 60), starting from its seed inputs in
-# tests/fuzz/corpus/<name>/ (with the dictionary tests/fuzz/fuzz_<name>.dict when there is one). New inputs go to build-fuzz/corpus/<name>/, failing inputs to build-fuzz/findings/.
+# tests/fuzz/corpus/<name>/ (with the dictionary tests/fuzz/fuzz_<name>.dict when there is one). New inputs
+# go to build-fuzz/corpus/<name>/, failing inputs to build-fuzz/findings/.
 # Usage: scripts/fuzz.sh [seconds] [name...]   Run scripts/install-deps.sh first.
 set -euo pipefail
 cd "$(dirname "$0")/.."

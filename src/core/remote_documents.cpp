@@ -177,11 +177,12 @@ Kind kind_of(const YAML::Node& node) {
 bool is_standard_tag(const std::string& tag) {
     if (tag.compare(0, core_tag.size(), core_tag) != 0)
         return false;
-    return is_one_of(std::string_view(tag).substr(core_tag.size()), {"str", "int", "float", "bool", "null", "map", "seq"});
+    return is_one_of(std::string_view(tag).substr(core_tag.size()),
+                     {"str", "int", "float", "bool", "null", "map", "seq"});
 }
 
-// Plain data only: any tag other than the standard ones is refused. The walk is bounded in depth and in
-// the number of values visited, and refuses an alias to a collection that contains it: the reader builds
+// Plain data only: any tag other than the standard ones is refused. The walk is bounded in depth, in
+// the values and the text visited, and refuses an alias to a collection that contains it: the reader builds
 // such a document as a cyclic graph, and nested aliases as a graph whose expansion is exponential.
 class PlainDataCheck final {
 public:

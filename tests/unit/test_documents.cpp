@@ -420,9 +420,9 @@ void TestDocuments::hostile_documents_data() {
         << Document::Tooltips << QByteArray("Roc: " + repeated("x", 64 * 1024 - 5) + "\n")
         << QStringLiteral("larger than 65536 bytes");
 
-    QTest::newRow("delay of 30000 digits") << Document::Settings
-                                           << QByteArray("server_delay_new: " + repeated("9", 30000) + "\ndisclaimer: x\n")
-                                           << QStringLiteral("out of range");
+    QTest::newRow("delay of 30000 digits")
+        << Document::Settings << QByteArray("server_delay_new: " + repeated("9", 30000) + "\ndisclaimer: x\n")
+        << QStringLiteral("out of range");
     QTest::newRow("delay of 30000 hexadecimal digits")
         << Document::Settings << QByteArray("server_delay_new: 0x" + repeated("f", 30000) + "\ndisclaimer: x\n")
         << QStringLiteral("out of range");
@@ -481,8 +481,8 @@ void TestDocuments::documents_within_bounds_data() {
     for (const char* name : {"config.yaml", "tooltips.yaml"}) {
         QFile file(QFINDTESTDATA(QStringLiteral("../../samples/") + QLatin1String(name)));
         QVERIFY2(file.open(QIODevice::ReadOnly), name);
-        QTest::addRow("sample %s", name) << (qstrcmp(name, "config.yaml") == 0 ? Document::Settings : Document::Tooltips)
-                                         << file.readAll();
+        const Document document = qstrcmp(name, "config.yaml") == 0 ? Document::Settings : Document::Tooltips;
+        QTest::addRow("sample %s", name) << document << file.readAll();
     }
     // Twenty times today's tooltip document: 460 entries of two lines each.
     QByteArray grown;
