@@ -515,6 +515,10 @@ void TestDocuments::schedule_bounds_data() {
     // A part of the failure description, or an empty text when the document is read.
     QTest::addColumn<QString>("cause");
 
+    QFile sample(QFINDTESTDATA("../../samples/events.json"));
+    QVERIFY(sample.open(QIODevice::ReadOnly));
+    QTest::newRow("sample events.json") << sample.readAll() << QString();
+
     const QString deep = QStringLiteral("more than 64 levels deep");
     QTest::newRow("arrays 100000 deep") << QByteArray(repeated("[", 100000) + repeated("]", 100000)) << deep;
     QTest::newRow("unclosed objects 100000 deep") << repeated("{\"a\":", 100000) << deep;
