@@ -67,8 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     };
 
     // Every event of the document is selected, then looked up by name, as is one name it lacks.
+    // A schedule is usable when the document's top level is an object; the searches of any other throw.
+    const bool usable = schedule->document().is_object();
     std::vector<std::string> selection;
-    if (schedule->usable())
+    if (usable)
         for (const auto& event : schedule->events())
             selection.push_back(event.name);
     std::vector<std::string> names = selection;
@@ -80,7 +82,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (next && next->first_remaining <= tavrel::Duration{0})
                 std::abort();
         } catch (const std::runtime_error& error) {
-            if (schedule->usable())
+            if (usable)
                 throw;
             check_description(error);
         }
@@ -88,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             try {
                 (void)tavrel::countdown_text(*schedule, name, moment.reading, moment.delay, *moment.zone);
             } catch (const std::runtime_error& error) {
-                if (schedule->usable())
+                if (usable)
                     throw;
                 check_description(error);
             }
