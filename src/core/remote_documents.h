@@ -32,6 +32,9 @@ struct RemoteSettings {
     std::string disclaimer_kind;
 };
 
+// A YAML document is refused (DocumentError) when it is larger than 64 KB, nests collections more than 64
+// deep, holds an alias to a collection around it, or uses aliases to expand far beyond its own size.
+
 // Throws DocumentError when the body is not YAML of plain data, not a map, lacks "server_delay_new" or
 // "disclaimer", or when the delay is not a finite number of seconds.
 RemoteSettings parse_remote_settings(const QByteArray& body);

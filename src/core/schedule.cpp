@@ -3,6 +3,7 @@
 
 #include "clock.h"
 
+#include <array>
 #include <stdexcept>
 
 namespace tavrel {
@@ -18,6 +19,57 @@ std::pair<int, std::size_t> leading_number(std::string_view text) {
         ++used;
     }
     return {value, used};
+}
+
+// Bounds on the document from the network. Today's is about 6 KB, three levels deep, with 23 events of at
+// most 7 weekdays. The JSON reader keeps members in order and looks for an equal name on every insertion, so
+// an object of n members costs n^2/2 comparisons: bounding the members keeps a hostile document's cost to a
+// fraction of a second.
+constexpr std::size_t max_document_bytes = 1024 * 1024;
+constexpr std::size_t max_nesting = 64;
+constexpr std::size_t max_members = 256;
+
+// What the text's shape exceeds, read before parsing (brackets and commas within strings not counted), so
+// that neither the reader nor any later walk of the document goes deeper or meets a huge object.
+std::optional<std::string> shape_beyond_bounds(std::string_view text) {
+    // Per open array or object: whether it is an object, and its commas so far.
+    struct Level {
+        bool object;
+        std::size_t commas;
+    };
+    std::array<Level, max_nesting> levels{};
+    std::size_t depth = 0;
+    bool in_string = false;
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        const char c = text[at];
+        if (in_string) {
+            if (c == '\\')
+                ++at;
+            else if (c == '"')
+                in_string = false;
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (depth == max_nesting)
+                return "nests arrays and objects more than " + std::to_string(max_nesting) + " levels deep";
+            levels[depth++] = {c == '{', 0};
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        } else if (c == ',' && depth > 0 && levels[depth - 1].object && ++levels[depth - 1].commas >= max_members) {
+            return "has an object of more than " + std::to_string(max_members) + " members";
+        }
+    }
+    return std::nullopt;
+}
+
+// A failure description from the JSON reader quotes the text it stopped at, which may be the whole body.
+std::string shortened(std::string text) {
+    constexpr std::size_t shown = 300;
+    if (text.size() > shown) {
+        text.resize(shown);
+        text += "...";
+    }
+    return text;
 }
 
 int weekday_of_key(std::string_view key) {
@@ -79,11 +131,19 @@ std::optional<std::size_t> Schedule::find(const std::string& name) const {
 }
 
 std::shared_ptr<const Schedule> parse_schedule(std::string_view body) {
+    if (body.size() > max_document_bytes)
+        throw std::runtime_error("the schedule document is larger than " + std::to_string(max_document_bytes) +
+                                 " bytes (" + std::to_string(body.size()) + " bytes)");
+    if (const auto beyond = shape_beyond_bounds(body))
+        throw std::runtime_error("the schedule document " + *beyond);
     Json document;
     try {
         document = Json::parse(body.begin(), body.end());
     } catch (const Json::parse_error& error) {
-        throw std::runtime_error(std::string("the schedule document is not valid JSON: ") + error.what());
+        throw std::runtime_error("the schedule document is not valid JSON: " + shortened(error.what()));
+    } catch (const Json::exception& error) {
+        // A number beyond the range of a double.
+        throw std::runtime_error("the schedule document cannot be read: " + shortened(error.what()));
     }
     return std::make_shared<const Schedule>(std::move(document));
 }

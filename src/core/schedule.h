@@ -49,7 +49,8 @@ private:
     std::unordered_map<std::string, std::size_t> index_;
 };
 
-// Parses the body of the schedule document; throws std::runtime_error when it is not valid JSON.
+// Parses the body of the schedule document; throws std::runtime_error when it is not valid JSON, or is
+// larger than 1 MB, nested more than 64 levels deep or holds an object of more than 256 members.
 std::shared_ptr<const Schedule> parse_schedule(std::string_view body);
 
 // The Schedule tab's listing: each event, its weekday lines and an empty line, in document order. Texts

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the unit tests, the widget tests and the fuzz targets' seed replays with g++ under AddressSanitizer
+# and UndefinedBehaviorSanitizer in build-asan/, and runs them (not the integration tests). Fails on any
+# failing test and on any sanitizer report. Run scripts/install-deps.sh first.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+jobs="${JOBS:-$(nproc)}"
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVREL_SANITIZE=ON >/dev/null
+
+targets=()
+for source in tests/unit/test_*.cpp; do targets+=("unit_$(basename "$source" .cpp)"); done
+for source in tests/gui/test_*.cpp; do targets+=("gui_$(basename "$source" .cpp)"); done
+for source in tests/fuzz/fuzz_*.cpp; do name="$(basename "$source" .cpp)"; targets+=("replay_${name#fuzz_}"); done
+cmake --build build-asan --target "${targets[@]}" --parallel "$jobs"
+
+# Reports are written to files as well as ending the process, so that none can pass unseen.
+reports="$PWD/build-asan/sanitizer-reports"
+rm -rf "$reports"
+mkdir -p "$reports"
+export ASAN_OPTIONS="detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:log_path=$reports/asan"
+export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan"
+
+status=0
+(cd build-asan && ctest --output-on-failure --parallel "$jobs" --timeout 900 -E integration_) || status=1
+
+if compgen -G "$reports/*" >/dev/null; then
+    echo "test-sanitizers: sanitizer reports:"
+    for report in "$reports"/*; do
+        echo "--- $report"
+        cat "$report"
+    done
+    status=1
+fi
+[ $status -eq 0 ] && echo "test-sanitizers: all tests passed, no sanitizer reports"
+exit $status
