@@ -123,6 +123,7 @@ private slots:
     void version_check();
     void schedule_fetch_data();
     void schedule_fetch();
+    void long_description_is_cut();
 };
 
 void TestStartup::version_check_data() {
@@ -181,8 +182,10 @@ void TestStartup::schedule_fetch_data() {
                                  << QStringLiteral("could not fetch: Connection refused");
     QTest::newRow("not JSON") << response(200, "<html>") << QString() << QStringLiteral("not valid JSON");
     // A parser's message can quote a whole hostile token: the box shows a readable part of it.
-    QTest::newRow("unterminated megabyte string")
-        << response(200, "{\"a\": \"" + QByteArray(1 << 20, 'x')) << QString() << QStringLiteral("[… cut]");
+    QTest::newRow("unterminated long string")
+        << response(200, "{\"a\": \"" + QByteArray(512 * 1024, 'x')) << QString() << QStringLiteral("not valid JSON");
+    QTest::newRow("larger than the limit") << response(200, QByteArray(2 << 20, ' ')) << QString()
+                                           << QStringLiteral("larger than");
 }
 
 void TestStartup::schedule_fetch() {
@@ -225,6 +228,15 @@ void TestStartup::schedule_fetch() {
     set_http_client(nullptr);
     set_message_boxes(nullptr);
     EventsTZ::event_schedule_cache.reset();
+}
+
+void TestStartup::long_description_is_cut() {
+    const std::string description(100'000, 'd');
+    const QString text = request_error_text(QStringLiteral("https://host/events.json"), description);
+    const QString last_line = text.section(QLatin1Char('\n'), -1);
+    QCOMPARE(last_line, QString(300, QLatin1Char('d')) + QStringLiteral(" [… cut]"));
+    QCOMPARE(request_error_text(QStringLiteral("u"), std::string(300, 'd')).section(QLatin1Char('\n'), -1),
+             QString(300, QLatin1Char('d')));
 }
 
 QTEST_MAIN(TestStartup)
