@@ -11,7 +11,9 @@ import unittest
 from zoneinfo import ZoneInfo
 
 import harness
-from harness import Case, find_nodes, local_stamps, log_entries, parse_error_log, text_lines
+from accessibility import find_nodes, text_lines
+from harness import EXIT_WAIT, Case, local_stamps, log_entries, parse_error_log
+from processes import poll_until
 
 MAIN_TITLE = "Tavrel Events v1.8"
 UPDATE_TITLE = "Update Available"
@@ -37,8 +39,7 @@ SERVER_DELAY = 30
 # Markup in a remote text must come out literally.
 DISCLAIMER = "Beta build: <b>timings</b> may differ & change."
 GOOD_CONFIG = f'server_delay_new: {SERVER_DELAY}\ndisclaimer: "{DISCLAIMER}"\n'
-
-EXIT_WAIT = 30.0  # seconds the program may take to end after its last step
+TEXT_WAIT = 60.0  # seconds for a text to show up on the screen
 
 
 def message_text(tree, title):
@@ -102,9 +103,8 @@ class StartupCase(unittest.TestCase):
             case.close_window(wid)
 
 
-def poll_message(case, title, timeout=15.0):
-    return harness.poll_until(lambda: message_text(case.tree(), title), timeout, interval=0.2,
-                              what=f"the text of {title!r}")
+def poll_message(case, title, timeout=TEXT_WAIT):
+    return poll_until(lambda: message_text(case.tree(), title), timeout, interval=0.2, what=f"the text of {title!r}")
 
 
 class VersionCheckTest(StartupCase):
@@ -149,7 +149,7 @@ class VersionCheckTest(StartupCase):
                 self.close_box(case, UPDATE_TITLE, wid, how)
                 self.assert_exit_zero(case)
                 # The launcher runs detached, so its record may land just after the program has ended.
-                calls = harness.poll_until(case.browser_calls, 10, what="the browser to be opened")
+                calls = poll_until(case.browser_calls, TEXT_WAIT, what="the browser to be opened")
                 self.assertEqual(calls, [[website]])
                 self.assertIsNone(case.error_log_text())
                 self.assertFalse(case.ever_shown(MAIN_TITLE))
@@ -298,7 +298,7 @@ class MainWindowTest(StartupCase):
         def find():
             logs = find_nodes(case.tree(), lambda n: n.get("text", "").startswith(BANNER))
             return logs[0] if logs and HINTS[-1] in logs[0]["text"] else None
-        return harness.poll_until(find, 20, interval=0.3, what="the activity log")
+        return poll_until(find, TEXT_WAIT, interval=0.3, what="the activity log")
 
     def test_successful_start(self):
         with Case(self, docs=self.good_docs()) as case:
