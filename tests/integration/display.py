@@ -179,9 +179,10 @@ class Display:
         cp = run(["xwininfo", "-root", "-children"], env=self.env(), timeout=20)
         out = []
         for line in cp.stdout.decode("utf-8", "replace").splitlines():
-            line = line.strip()
-            if line.startswith("0x") and '"' in line and "Openbox" not in line:
-                out.append(line)
+            parts = line.strip().split(None, 1)
+            if len(parts) == 2 and parts[0].startswith("0x") and parts[1].startswith('"') \
+                    and not parts[1].startswith('"Openbox"'):
+                out.append(line.strip())
         return out
 
     def close_window(self, wid):

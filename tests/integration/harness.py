@@ -25,6 +25,7 @@ import datetime
 import os
 import re
 import shutil
+import signal
 import sys
 import tempfile
 import threading
@@ -47,6 +48,7 @@ PROGRAM_TZ = "Europe/Berlin"  # a zone that differs from UTC, so local and UTC t
 CASE_LIMIT = 180.0  # a case still running then is stopped and fails
 WINDOW_WAIT = 90.0  # for a window to appear
 EXIT_WAIT = 90.0  # for the program to end
+MEMORY_GUARD_KIB = 2 * 1024 * 1024  # the program is stopped once its resident memory passes this (2 GiB)
 
 ERROR_HEADER = re.compile(r"^(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}),(\d{3}) ERROR (\S+) An error occurred:$")
 
@@ -100,6 +102,7 @@ class Case:
         self.exited_at = None
         self.peak_kib = None  # the program's highest VmHWM seen while it ran, in KiB
         self.notes = []  # measurements a test wants in the times log
+        self.memory_guard_tripped = False
         self._mounts = []
         self._timer = None
         self._memory_stop = threading.Event()
@@ -255,10 +258,16 @@ class Case:
         return self.program
 
     def _watch_memory(self):
+        """Follows the program's peak resident memory; stops the program when it passes MEMORY_GUARD_KIB, so that
+        a document that expands without bound cannot starve the machine."""
         while not self._memory_stop.is_set() and self.program.poll() is None:
             kib = proc_status_kib(self.program.pid, "VmHWM")
             if kib is not None:
                 self.peak_kib = max(self.peak_kib or 0, kib)
+                if kib > MEMORY_GUARD_KIB:
+                    self.memory_guard_tripped = True
+                    self.program.signal(signal.SIGKILL)
+                    return
             self._memory_stop.wait(0.02)
 
     def wait_exit(self, timeout=EXIT_WAIT):
@@ -269,6 +278,9 @@ class Case:
             self.exited_at = time.time()
         if self.case_limit.expired.is_set():
             raise CaseTimeout("case time limit reached")
+        if self.memory_guard_tripped:
+            raise AssertionError(f"the harness stopped the program: its resident memory passed "
+                                 f"{MEMORY_GUARD_KIB // 1024} MiB")
         return status
 
     def signal(self, sig):
@@ -401,16 +413,18 @@ class Case:
 
     def _log_time(self, failed):
         """With TAVREL_IT_TIMES=FILE: one line per case, tab-separated: test (and sub-test), seconds from launch to
-        the program's end (or "-"), seconds for the whole case, "ok" or "failed", then the case's notes."""
+        the program's end (or "-"), seconds for the whole case, "ok" or "failed", the program's peak resident
+        memory, then the case's notes."""
         path = os.environ.get("TAVREL_IT_TIMES")
         if not path:
             return
         subtest = getattr(self.test, "_subtest", None)
         name = str(subtest) if subtest is not None else self.test.id()
         ran = f"{self.exited_at - self.launched_at:.1f}" if self.exited_at and self.launched_at else "-"
+        peak = f"peak {self.peak_kib // 1024} MiB" if self.peak_kib else "peak -"
         with open(path, "a", encoding="utf-8") as f:
             f.write("\t".join([name, ran, f"{time.monotonic() - self.entered_at:.1f}", "failed" if failed else "ok",
-                               *self.notes]) + "\n")
+                               peak, *self.notes]) + "\n")
 
     def _record_failure(self):
         """logs/failure.png and logs/failure.txt: the screen, the program's state, the windows nobody manages,

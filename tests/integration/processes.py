@@ -14,8 +14,8 @@ import time
 from pathlib import Path
 
 
-class CaseTimeout(Exception):
-    pass
+class CaseTimeout(AssertionError):
+    """A wait for a condition that ran out of time: the expected thing did not happen."""
 
 
 class CaseLimit:
