@@ -53,10 +53,12 @@ class Accessibility:
                              "--interval", str(interval), "--wait", str(wait),
                              timeout=seconds + wait + SLACK)["samples"]
 
-    def rows(self, wait=WAIT):
+    def rows(self, showing=False, wait=WAIT):
         """One quick reading of the check boxes and labels: {"before", "after": wall-clock times around the
-        reading, "rows": [[check box name, checked, name of the label beside it]], "labels": [label names]}."""
-        return self._checked("reading the rows", "rows", "--wait", str(wait), timeout=wait + SLACK)
+        reading, "rows": [[check box name, checked, name of the label beside it]], "labels": [label names]}.
+        `showing`: only the check boxes on screen (those of the current tab page)."""
+        return self._checked("reading the rows", "rows", "--wait", str(wait), *(["--showing"] if showing else []),
+                             timeout=wait + SLACK)
 
     def sample_rows(self, events, regexes, seconds, interval=0.1, wait=WAIT):
         """[(time before, [names], time after)]: the countdown labels of the event rows `events`, then the labels

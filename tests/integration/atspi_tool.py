@@ -7,7 +7,7 @@ while every test case starts a bus of its own. Output is JSON on standard output
     atspi_tool.py tree   --pid PID [--wait S]
     atspi_tool.py press  --pid PID --window TITLE --button NAME [--wait S]
     atspi_tool.py sample --pid PID --regex RE --seconds S [--interval S] [--wait S]
-    atspi_tool.py rows   --pid PID [--wait S]
+    atspi_tool.py rows   --pid PID [--showing] [--wait S]
     atspi_tool.py sample-rows --pid PID --event NAME... [--regex RE...] --seconds S [--interval S] [--wait S]
     atspi_tool.py extents --pid PID --role ROLE --name NAME [--wait S]
     atspi_tool.py act    --pid PID --role ROLE --name NAME [--action NAME] [--wait S]
@@ -185,11 +185,12 @@ def labels(app):
 def cmd_rows(args):
     """One reading of the event rows and all label names, bracketed by the wall-clock times it took. The objects
     are found first, then their names are read in one quick pass, so the reading spans as short a time as
-    possible."""
+    possible. With --showing, only check boxes on screen (not those of other tab pages)."""
     app = find_app(args.pid, args.wait)
     if app is None:
         return {"error": "application not found"}
-    boxes = [(box, row_label(box)) for box in check_boxes(app)]
+    boxes = [(box, row_label(box)) for box in check_boxes(app)
+             if not args.showing or box.get_state_set().contains(Atspi.StateType.SHOWING)]
     all_labels = labels(app)
     before = time.time()
     rows = []
@@ -288,6 +289,7 @@ def main(argv):
     r = sub.add_parser("rows")
     r.add_argument("--pid", type=int, required=True)
     r.add_argument("--wait", type=float, default=10)
+    r.add_argument("--showing", action="store_true")
     m = sub.add_parser("sample-rows")
     m.add_argument("--pid", type=int, required=True)
     m.add_argument("--event", action="append")

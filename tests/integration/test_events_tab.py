@@ -187,12 +187,13 @@ class EventsTabTest(unittest.TestCase):
         return case.wait_window(MAIN_TITLE)
 
     def settled_reading(self, case, clock, timeout=SETTLE_WAIT):
-        """A reading of the rows and labels taken inside one real second, at least 0.2 s after its start, once the
-        footer shows the faked server clock of that second. Adds "second" (seconds after Wednesday 18:00:00),
-        "rows" as {event: (checked, countdown)} with "order", and "next" (the next-events line)."""
+        """A reading of the rows on screen (the Events tab's) and of the labels, taken inside one real second, at
+        least 0.2 s after its start, once the footer shows the faked server clock of that second. Adds "second"
+        (seconds after Wednesday 18:00:00), "rows" as {event: (checked, countdown)} with "order", and "next" (the
+        next-events line)."""
         deadline = time.monotonic() + timeout
         while True:
-            r = case.rows()
+            r = case.rows(showing=True)
             footers = [name for name in r["labels"] if FOOTER.fullmatch(name)]
             self.assertEqual(len(footers), 1, f"footer clock label: {r['labels']}")
             shown = clock.footer_second(footers[0])
