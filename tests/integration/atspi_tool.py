@@ -1,14 +1,14 @@
 #!/usr/bin/python3
-"""Reads and drives a running program through AT-SPI; run by harness.py once per query.
+"""Reads and drives a running program through AT-SPI; run by accessibility.py once per query.
 
 A separate process per query because libatspi binds itself to one accessibility bus for the life of a process,
 while every test case starts a bus of its own. Output is JSON on standard output.
 
     atspi_tool.py tree   --pid PID [--wait S]
     atspi_tool.py press  --pid PID --window TITLE --button NAME [--wait S]
-    atspi_tool.py sample --pid PID --regex RE --seconds S [--interval S]
-    atspi_tool.py rows   --pid PID [--wait S]
-    atspi_tool.py sample-rows --pid PID --event NAME... [--regex RE...] --seconds S [--interval S]
+    atspi_tool.py sample --pid PID --regex RE --seconds S [--interval S] [--wait S]
+    atspi_tool.py rows   --pid PID [--showing] [--wait S]
+    atspi_tool.py sample-rows --pid PID --event NAME... [--regex RE...] --seconds S [--interval S] [--wait S]
     atspi_tool.py extents --pid PID --role ROLE --name NAME [--wait S]
     atspi_tool.py act    --pid PID --role ROLE --name NAME [--action NAME] [--wait S]
 """
@@ -131,7 +131,7 @@ def cmd_press(args):
 
 
 def cmd_sample(args):
-    app = find_app(args.pid, 10)
+    app = find_app(args.pid, args.wait)
     if app is None:
         return {"error": "application not found"}
     pattern = re.compile(args.regex)
@@ -185,11 +185,12 @@ def labels(app):
 def cmd_rows(args):
     """One reading of the event rows and all label names, bracketed by the wall-clock times it took. The objects
     are found first, then their names are read in one quick pass, so the reading spans as short a time as
-    possible."""
+    possible. With --showing, only check boxes on screen (not those of other tab pages)."""
     app = find_app(args.pid, args.wait)
     if app is None:
         return {"error": "application not found"}
-    boxes = [(box, row_label(box)) for box in check_boxes(app)]
+    boxes = [(box, row_label(box)) for box in check_boxes(app)
+             if not args.showing or box.get_state_set().contains(Atspi.StateType.SHOWING)]
     all_labels = labels(app)
     before = time.time()
     rows = []
@@ -204,7 +205,7 @@ def cmd_rows(args):
 def cmd_sample_rows(args):
     """Samples the countdown labels of the named event rows and the labels matching the regexes (each found once,
     before sampling starts): [time before, [names...], time after] per reading."""
-    app = find_app(args.pid, 10)
+    app = find_app(args.pid, args.wait)
     if app is None:
         return {"error": "application not found"}
     targets = []
@@ -284,15 +285,18 @@ def main(argv):
     s.add_argument("--regex", required=True)
     s.add_argument("--seconds", type=float, required=True)
     s.add_argument("--interval", type=float, default=0.1)
+    s.add_argument("--wait", type=float, default=10)
     r = sub.add_parser("rows")
     r.add_argument("--pid", type=int, required=True)
     r.add_argument("--wait", type=float, default=10)
+    r.add_argument("--showing", action="store_true")
     m = sub.add_parser("sample-rows")
     m.add_argument("--pid", type=int, required=True)
     m.add_argument("--event", action="append")
     m.add_argument("--regex", action="append")
     m.add_argument("--seconds", type=float, required=True)
     m.add_argument("--interval", type=float, default=0.1)
+    m.add_argument("--wait", type=float, default=10)
     for name in ("extents", "act"):
         x = sub.add_parser(name)
         x.add_argument("--pid", type=int, required=True)

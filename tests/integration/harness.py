@@ -1,14 +1,16 @@
 """Black-box harness for the built program: one test case = one private world.
 
-Each `Case` makes a temporary folder, writes the remote documents, serves them on the base address, starts a
-virtual X display with a window manager, a private D-Bus session with an accessibility bus, a recording
-`xdg-open`, and then the program with its own working folder, HOME and XDG_RUNTIME_DIR. Helpers find windows,
-press buttons, read the accessible tree, and read what the program left behind (error.log, browser calls, the
-document requests it made). Tear-down stops exactly the processes the case started, by PID, within time limits.
+A `Case` composes the parts of that world, each in a module of its own so that other tests can reuse them:
+- processes.py: the processes a case starts, helper commands, waits for a condition, the case's time limit;
+- docserver.py: the document host (scripts/testenv/serve.py), certificates, the private network namespace;
+- display.py: Xvfb, openbox, window lookup, screenshots;
+- accessibility.py: reading and driving the program through AT-SPI.
 
-The whole test process runs in a private network and mount namespace (scripts/testenv/netns.sh): the base
-address's host name resolves to 127.0.0.1 there, a throwaway CA is added to the system trust store there, and
-the base address's port is free there whatever else runs on the machine.
+A case makes a temporary folder, writes the remote documents, serves them on the base address, starts a virtual X
+display with a window manager, a private D-Bus session with an accessibility bus, a recording `xdg-open`, and then
+the program with its own working folder, HOME and XDG_RUNTIME_DIR. Tear-down stops exactly the processes the case
+started, by PID. A case has a time limit: every wait inside it is cut to that limit, and at the limit its
+processes are stopped and it fails.
 
 Command line (the test module hands its arguments to `main`):
     --program PATH    the built program (default: build/tavrel-events)
@@ -19,15 +21,11 @@ Command line (the test module hands its arguments to `main`):
 Any other arguments go to unittest (e.g. -v, -k NAME).
 """
 import argparse
-import ctypes
 import datetime
-import json
 import os
 import re
-import select
 import shutil
 import signal
-import subprocess
 import sys
 import tempfile
 import threading
@@ -36,15 +34,21 @@ import unittest
 import urllib.parse
 from pathlib import Path
 
-REPO = Path(__file__).resolve().parents[2]
-TESTENV = REPO / "scripts" / "testenv"
-ATSPI_TOOL = Path(__file__).resolve().parent / "atspi_tool.py"
-SYSTEM_PYTHON = "/usr/bin/python3"  # Debian's, which has the AT-SPI bindings
+import docserver
+from accessibility import Accessibility
+from display import Display
+from processes import CaseLimit, CaseTimeout, ProcessGroup, become_subreaper, poll_until, proc_status_kib, run
 
+REPO = docserver.REPO
 DEFAULT_BASE_URL = "https://tavrel-events.example.net/app"
 DOCUMENTS = ("version.txt", "events.json", "config.yaml", "tooltips.yaml")
 PROGRAM_TZ = "Europe/Berlin"  # a zone that differs from UTC, so local and UTC times cannot be confused
-CASE_LIMIT = 120.0  # seconds; a case still running then is stopped and fails
+
+# Seconds. Limits are generous: they bound a case that goes wrong, and a busy machine must not reach them.
+CASE_LIMIT = 180.0  # a case still running then is stopped and fails
+WINDOW_WAIT = 90.0  # for a window to appear
+EXIT_WAIT = 90.0  # for the program to end
+MEMORY_GUARD_KIB = 2 * 1024 * 1024  # the program is stopped once its resident memory passes this (2 GiB)
 
 ERROR_HEADER = re.compile(r"^(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}),(\d{3}) ERROR (\S+) An error occurred:$")
 
@@ -61,183 +65,62 @@ class Settings:
     certs = None  # folder made by make_certs.sh
 
 
-class CaseTimeout(Exception):
-    pass
-
-
-# ---------------------------------------------------------------------------------------------------------------
-# Processes
-
-
-def _children(pid):
-    """(child PID, state letter) of every process whose parent is `pid` (from /proc)."""
-    out = []
-    for entry in os.listdir("/proc"):
-        if not entry.isdigit():
-            continue
-        try:
-            with open(f"/proc/{entry}/stat", "rb") as f:
-                stat = f.read()
-        except OSError:
-            continue
-        # The command name is in parentheses and may hold blanks: fields after the last ')' are fixed.
-        fields = stat[stat.rfind(b")") + 2:].split()
-        if len(fields) > 1 and int(fields[1]) == pid:
-            out.append((int(entry), fields[0]))
-    return out
-
-
-def _children_of(pid):
-    """Living children of `pid`."""
-    return [child for child, state in _children(pid) if state != b"Z"]
-
-
-def _zombie_children():
-    """Children of this process that have ended and wait to be reaped."""
-    return [child for child, state in _children(os.getpid()) if state == b"Z"]
-
-
-def _become_subreaper():
-    """Daemons that the program or the session services spawn and detach (speech-dispatcher, the accessibility
-    registry) are handed to this process instead of init, so a case can find and stop them."""
-    libc = ctypes.CDLL(None, use_errno=True)
-    PR_SET_CHILD_SUBREAPER = 36
-    libc.prctl(PR_SET_CHILD_SUBREAPER, 1, 0, 0, 0)
-
-
-class Proc:
-    """A process started by a case, in its own process group, output to files."""
-
-    def __init__(self, name, argv, *, env, cwd, folder, pass_fds=(), stdout=None):
-        self.name = name
-        self.stdout_path = Path(folder) / f"{name}.out"
-        self.stderr_path = Path(folder) / f"{name}.err"
-        with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.popen = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
-                                          stdout=stdout if stdout is not None else out, stderr=err,
-                                          pass_fds=pass_fds, start_new_session=True)
-        self.pid = self.popen.pid
-
-    def poll(self):
-        return self.popen.poll()
-
-    def wait(self, timeout):
-        try:
-            return self.popen.wait(timeout=max(0.0, timeout))
-        except subprocess.TimeoutExpired:
-            return None
-
-    def stop(self, grace=3.0):
-        """SIGTERM to the process (and its own process group), SIGKILL after `grace` seconds."""
-        if self.popen.poll() is not None:
-            return
-        for sig, wait in ((signal.SIGTERM, grace), (signal.SIGKILL, 5.0)):
-            try:
-                os.killpg(self.pid, sig)
-            except ProcessLookupError:
-                pass
-            if self.wait(wait) is not None:
-                return
-
-    def stdout(self):
-        return self.stdout_path.read_text(errors="replace")
-
-    def stderr(self):
-        return self.stderr_path.read_text(errors="replace")
-
-
-def _run(argv, env=None, timeout=10.0, check=False):
-    """A short helper command, bounded in time."""
-    try:
-        cp = subprocess.run(argv, env=env, stdin=subprocess.DEVNULL, capture_output=True, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        if check:
-            raise
-        return subprocess.CompletedProcess(argv, -1, b"", b"timeout")
-    if check and cp.returncode != 0:
-        raise RuntimeError(f"{argv[0]} failed: {cp.stderr.decode(errors='replace')}")
-    return cp
-
-
-def poll_until(predicate, timeout, interval=0.05, what="condition"):
-    """Calls `predicate` until it returns something true; returns that, or raises CaseTimeout at the deadline."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() >= deadline:
-            raise CaseTimeout(f"timed out after {timeout:.0f} s waiting for {what}")
-        time.sleep(interval)
-
-
-# ---------------------------------------------------------------------------------------------------------------
-# Error log
-
-
-def parse_error_log(text):
-    """Splits error-log text into records: a list of (header match, description lines)."""
-    records = []
-    for line in text.splitlines():
-        m = ERROR_HEADER.match(line)
-        if m:
-            records.append((m, []))
-        elif records:
-            records[-1][1].append(line)
-    return records
-
-
-# ---------------------------------------------------------------------------------------------------------------
-# One test case
-
-
 class Case:
     """One run of the program in a world of its own. Use as a context manager.
 
     docs:      {document name: text or bytes or None}; names not given come from the samples folder,
                None leaves the document out (the server answers 404).
-    statuses:  {document name: status number, "hang" or "drop"} (see serve.py --status).
+    statuses:  {document name: status number, "hang" or "drop"}: answered instead of the document.
+    codes:     {document name: status number}: the document, sent with that status.
+    trickle:   {document name: seconds}: the document, one byte every so many seconds.
+    endless:   document names whose body never ends.
+    sizes:     {document name: bytes}: the document over and over, cut at that size.
     server:    False: nothing listens on the base address.
     hang:      the server accepts connections and never answers.
+    answer_limit: seconds after which the server cuts off any answer.
     remove_image: run a copy of the program whose images folder lacks this file.
     error_log: text written into error.log in the working folder before the program starts.
+    limit:     the case's time limit in seconds.
     """
 
-    def __init__(self, test, *, docs=None, statuses=None, server=True, hang=False, remove_image=None,
-                 error_log=None, limit=CASE_LIMIT):
+    def __init__(self, test, *, docs=None, statuses=None, codes=None, trickle=None, endless=(), sizes=None,
+                 server=True, hang=False, answer_limit=60.0, remove_image=None, error_log=None, limit=CASE_LIMIT):
         self.test = test
         self.docs = dict(docs or {})
-        self.statuses = dict(statuses or {})
+        self.serving = dict(statuses=dict(statuses or {}), codes=dict(codes or {}), trickle=dict(trickle or {}),
+                            endless=list(endless), sizes=dict(sizes or {}), hang=hang, answer_limit=answer_limit)
         self.server_wanted = server
-        self.hang = hang
         self.remove_image = remove_image
         self.error_log_prefill = error_log
         self.limit = limit
-        self.procs = []
         self.program = None
-        self.titles_seen = set()
-        self._watch_stop = threading.Event()
-        self._watcher = None
-        self._expired = False
-        self._timer = None
+        self.server = None
         self.display = None
+        self.atspi = None
         self.bus_address = None
         self.launched_at = None
         self.exited_at = None
-        self._children_before = set()
+        self.peak_kib = None  # the program's highest VmHWM seen while it ran, in KiB
+        self.notes = []  # measurements a test wants in the times log
+        self.memory_guard_tripped = False
+        self._mounts = []
+        self._timer = None
+        self._memory_stop = threading.Event()
+        self._memory_thread = None
 
     # -- set-up --------------------------------------------------------------------------------------------------
 
     def __enter__(self):
-        self._children_before = set(_children_of(os.getpid()))
+        self.entered_at = time.monotonic()
+        self.case_limit = CaseLimit(self.limit).__enter__()
         self.dir = Path(tempfile.mkdtemp(prefix="tavrel-it-"))
         for sub in ("docs", "work", "home", "run", "bin", "logs"):
             (self.dir / sub).mkdir()
         os.chmod(self.dir / "run", 0o700)
         self.work = self.dir / "work"
         self.logs = self.dir / "logs"
-        self.request_log = self.logs / "requests.log"
         self.browser_log = self.logs / "xdg-open.log"
+        self.group = ProcessGroup(self.logs)
         self._timer = threading.Timer(self.limit, self._expire)
         self._timer.daemon = True
         self._timer.start()
@@ -247,13 +130,29 @@ class Case:
             if self.error_log_prefill is not None:
                 (self.work / "error.log").write_text(self.error_log_prefill)
             if self.server_wanted:
-                self._start_server()
-            self._start_display()
+                self.server = docserver.DocumentServer(
+                    self.group, self._env(), root=self.dir / "docs", scheme=Settings.scheme, host=Settings.host,
+                    port=Settings.port, certs=Settings.certs, logs=self.logs, lifetime=self.limit + 60,
+                    **{key: self._prefixed(value) for key, value in self.serving.items()})
+            self.display = Display(self.group, self._env)
+            self.display.start()
             self._start_session_bus()
         except BaseException:
             self.__exit__(*sys.exc_info())
             raise
         return self
+
+    def _prefixed(self, value):
+        """Document names turned into paths under the base address's path, for the server."""
+        prefix = Settings.path.strip("/")
+
+        def path(name):
+            return f"{prefix}/{name}" if prefix else name
+        if isinstance(value, dict):
+            return {path(name): v for name, v in value.items()}
+        if isinstance(value, list):
+            return [path(name) for name in value]
+        return value
 
     def _env(self):
         env = {
@@ -263,8 +162,8 @@ class Case:
             "LANG": "C.UTF-8",
             "TZ": PROGRAM_TZ,
         }
-        if self.display:
-            env["DISPLAY"] = self.display
+        if self.display is not None and self.display.name:
+            env["DISPLAY"] = self.display.name
         if self.bus_address:
             env["DBUS_SESSION_BUS_ADDRESS"] = self.bus_address
         return env
@@ -279,7 +178,8 @@ class Case:
             data = content.encode("utf-8") if isinstance(content, str) else content
             (folder / name).write_bytes(data)
 
-    def _sample(self, name):
+    @staticmethod
+    def _sample(name):
         path = Path(Settings.samples) / name
         if not path.is_file():
             raise RuntimeError(f"sample document {path} is missing")
@@ -297,79 +197,38 @@ class Case:
                           "printf '\\n' >> \"$log\"\n")
         script.chmod(0o755)
 
-    def _start_server(self):
-        argv = [sys.executable, str(TESTENV / "serve.py"), "--dir", str(self.dir / "docs"),
-                "--host", _bind_address(Settings.host), "--port", str(Settings.port),
-                "--request-log", str(self.request_log)]
-        if Settings.scheme == "https":
-            argv += ["--tls-cert", str(Path(Settings.certs) / "server.pem"),
-                     "--tls-key", str(Path(Settings.certs) / "server.key")]
-        if self.hang:
-            argv.append("--hang")
-        prefix = Settings.path.strip("/")
-        for name, code in self.statuses.items():
-            argv += ["--status", f"{prefix + '/' if prefix else ''}{name}={code}"]
-        server = self._spawn("server", argv)
-        poll_until(lambda: server.stdout().strip() or server.poll() is not None, 10, what="the document server")
-        if server.poll() is not None:
-            raise RuntimeError(f"document server failed: {server.stderr()}")
-
-    def _start_display(self):
-        read_fd, write_fd = os.pipe()
-        try:
-            # -noreset: otherwise the server resets whenever its last client leaves (each short-lived helper
-            # such as xprop), and a client that connects during a reset is turned away.
-            self._spawn("xvfb", ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1280x800x24",
-                                 "-nolisten", "tcp", "-noreset"],
-                        pass_fds=(write_fd,))
-            os.close(write_fd)
-            write_fd = None
-            number = b""
-            deadline = time.monotonic() + 15
-            while not number.endswith(b"\n"):
-                left = deadline - time.monotonic()
-                if left <= 0 or not select.select([read_fd], [], [], left)[0]:
-                    raise CaseTimeout("Xvfb did not report its display")
-                chunk = os.read(read_fd, 64)
-                if not chunk:
-                    raise RuntimeError("Xvfb ended before reporting its display")
-                number += chunk
-        finally:
-            os.close(read_fd)
-            if write_fd is not None:
-                os.close(write_fd)
-        self.display = ":" + number.decode().strip()
-        wm = self._spawn("openbox", ["openbox", "--sm-disable"])
-        try:
-            poll_until(lambda: b"window id" in _run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
-                                                    env=self._env()).stdout, 15, what="the window manager")
-        except CaseTimeout as e:
-            xvfb = self.procs[-2]
-            raise CaseTimeout(f"{e} on display {self.display} (Xvfb {'running' if xvfb.poll() is None else 'ended'}"
-                              f"); openbox: {wm.stdout()} {wm.stderr()}") from None
-        self._watcher = threading.Thread(target=self._watch_windows, daemon=True)
-        self._watcher.start()
-
     def _start_session_bus(self):
         bus = self._spawn("dbus", ["dbus-daemon", "--session", "--nofork", "--nopidfile",
                                    f"--address=unix:path={self.dir / 'run' / 'bus'}", "--print-address=1"])
-        address = poll_until(lambda: bus.stdout().strip() or bus.poll() is not None, 10, what="the session bus")
+        address = poll_until(lambda: bus.stdout().strip() or bus.poll() is not None, 60, what="the session bus")
         if bus.poll() is not None:
             raise RuntimeError(f"dbus-daemon failed: {bus.stderr()}")
         self.bus_address = address.splitlines()[0]
         # The accessibility bus; the program's accessibility bridge asks the session bus for it.
         self._spawn("atspi", ["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
-        poll_until(lambda: b"true" in _run(
+        poll_until(lambda: b"true" in run(
             ["dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus", "/org/freedesktop/DBus",
              "org.freedesktop.DBus.NameHasOwner", "string:org.a11y.Bus"], env=self._env()).stdout,
-            10, what="the accessibility bus")
+            60, interval=0.1, what="the accessibility bus")
 
-    def _spawn(self, name, argv, *, env=None, cwd=None, pass_fds=()):
-        if self._expired:
-            raise CaseTimeout("case time limit reached")
-        proc = Proc(name, argv, env=env or self._env(), cwd=cwd or self.dir, folder=self.logs, pass_fds=pass_fds)
-        self.procs.append(proc)
-        return proc
+    def _spawn(self, name, argv, *, env=None, cwd=None):
+        return self.group.spawn(name, argv, env=env or self._env(), cwd=cwd or self.dir)
+
+    # -- the working folder --------------------------------------------------------------------------------------
+
+    def _mount(self, *argv):
+        run(["mount", *argv], check=True)
+        self._mounts.append(str(self.work))
+
+    def read_only_work(self):
+        """Makes the working folder read-only for everyone, root included (a read-only bind mount; the tests run
+        in a private mount namespace)."""
+        self._mount("--bind", str(self.work), str(self.work))
+        run(["mount", "-o", "remount,bind,ro", str(self.work)], check=True)
+
+    def small_work(self, size):
+        """Puts a tmpfs of `size` bytes on the working folder."""
+        self._mount("-t", "tmpfs", "-o", f"size={size},mode=755", "tavrel-it-work", str(self.work))
 
     # -- the program ---------------------------------------------------------------------------------------------
 
@@ -393,16 +252,39 @@ class Case:
         env.update(extra_env or {})
         self.launched_at = time.time()
         self.program = self._spawn("program", [str(program)], env=env, cwd=self.work)
+        self.atspi = Accessibility(self.program.pid, self._env)
+        self._memory_thread = threading.Thread(target=self._watch_memory, daemon=True)
+        self._memory_thread.start()
         return self.program
 
-    def wait_exit(self, timeout=30.0):
-        """The program's exit status, waiting at most `timeout` seconds (None: still running)."""
-        status = self.program.wait(timeout)
+    def _watch_memory(self):
+        """Follows the program's peak resident memory; stops the program when it passes MEMORY_GUARD_KIB, so that
+        a document that expands without bound cannot starve the machine."""
+        while not self._memory_stop.is_set() and self.program.poll() is None:
+            kib = proc_status_kib(self.program.pid, "VmHWM")
+            if kib is not None:
+                self.peak_kib = max(self.peak_kib or 0, kib)
+                if kib > MEMORY_GUARD_KIB:
+                    self.memory_guard_tripped = True
+                    self.program.signal(signal.SIGKILL)
+                    return
+            self._memory_stop.wait(0.02)
+
+    def wait_exit(self, timeout=EXIT_WAIT):
+        """The program's exit status (negative: ended by that signal), waiting at most `timeout` seconds (None:
+        still running)."""
+        status = self.program.wait(min(timeout, max(0.0, self.case_limit.left())))
         if status is not None and self.exited_at is None:
             self.exited_at = time.time()
-        if self._expired:
+        if self.case_limit.expired.is_set():
             raise CaseTimeout("case time limit reached")
+        if self.memory_guard_tripped:
+            raise AssertionError(f"the harness stopped the program: its resident memory passed "
+                                 f"{MEMORY_GUARD_KIB // 1024} MiB")
         return status
+
+    def signal(self, sig):
+        self.program.signal(sig)
 
     def stderr(self):
         return self.program.stderr()
@@ -413,332 +295,172 @@ class Case:
     # -- windows -------------------------------------------------------------------------------------------------
 
     def windows(self):
-        """[(window id, title)] of the managed top-level windows, in mapping order."""
-        cp = _run(["wmctrl", "-l"], env=self._env(), timeout=5)
-        out = []
-        for line in cp.stdout.decode("utf-8", "replace").splitlines():
-            parts = line.split(None, 3)
-            if len(parts) >= 3:
-                out.append((parts[0], parts[3] if len(parts) == 4 else ""))
-        return out
+        return self.display.windows()
 
-    def _watch_windows(self):
-        while not self._watch_stop.is_set():
-            for _, title in self.windows():
-                self.titles_seen.add(title)
-            self._watch_stop.wait(0.03)
-
-    def wait_window(self, title, timeout=30.0):
-        """Id of the window titled `title`, once it is shown."""
-        def find():
-            if self._expired:
-                raise CaseTimeout("case time limit reached")
-            for wid, t in self.windows():
-                if t == title:
-                    return wid
-            return None
-        return poll_until(find, timeout, what=f"window {title!r}")
+    def wait_window(self, title, timeout=WINDOW_WAIT):
+        """Id of the window titled `title`, once it is shown. Fails at once when the program has ended."""
+        return self.display.wait_window(title, timeout, program=self.program)
 
     def ever_shown(self, title):
-        """Whether a window with this title was seen at any time since the display started."""
-        for _, t in self.windows():
-            self.titles_seen.add(t)
-        return title in self.titles_seen
+        return self.display.ever_shown(title)
+
+    @property
+    def titles_seen(self):
+        return set(self.display.titles_seen)
 
     def close_window(self, wid):
-        """The title bar's close button: a close request through the window manager."""
-        _run(["wmctrl", "-i", "-c", wid], env=self._env(), check=True)
+        self.display.close_window(wid)
 
     def screenshot(self, path, wid=None):
-        xwd = ["xwd", "-silent"] + (["-id", wid] if wid else ["-root"])
-        with open(path, "wb") as out:
-            p1 = subprocess.Popen(xwd, env=self._env(), stdout=subprocess.PIPE, stdin=subprocess.DEVNULL)
-            p2 = subprocess.Popen(["/usr/bin/convert", "xwd:-", "png:-"], stdin=p1.stdout, stdout=out)
-            p1.stdout.close()
-            try:
-                p2.wait(timeout=20)
-                p1.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                p1.kill()
-                p2.kill()
-                p1.wait()
-                p2.wait()
-        return path
+        return self.display.screenshot(path, wid)
 
     # -- accessibility -------------------------------------------------------------------------------------------
 
-    def _atspi(self, *args, timeout=30.0):
-        cp = _run([SYSTEM_PYTHON, str(ATSPI_TOOL), *args, "--pid", str(self.program.pid)],
-                  env=self._env(), timeout=timeout)
-        try:
-            return json.loads(cp.stdout.decode())
-        except json.JSONDecodeError:
-            return {"error": f"atspi_tool: {cp.stderr.decode(errors='replace')}"}
+    def tree(self, **kw):
+        return self.atspi.tree(**kw)
 
-    def tree(self, wait=15.0):
-        """The accessible tree of the program's windows (see atspi_tool.py)."""
-        result = self._atspi("tree", "--wait", str(wait), timeout=wait + 30)
-        if "error" in result:
-            raise AssertionError(f"accessible tree: {result['error']}")
-        return result["windows"]
-
-    def press(self, window_title, button, wait=15.0):
-        result = self._atspi("press", "--window", window_title, "--button", button, "--wait", str(wait),
-                             timeout=wait + 30)
-        if "error" in result:
-            raise AssertionError(f"pressing {button!r} in {window_title!r}: {result['error']}")
+    def press(self, window_title, button, **kw):
+        self.atspi.press(window_title, button, **kw)
 
     def sample_label(self, regex, seconds, interval=0.1):
-        """[(time before, label name, time after)] for the label whose name matches `regex`."""
-        result = self._atspi("sample", "--regex", regex, "--seconds", str(seconds), "--interval", str(interval),
-                             timeout=seconds + 40)
-        if "error" in result:
-            raise AssertionError(f"sampling label: {result['error']}")
-        return result["samples"]
+        return self.atspi.sample_label(regex, seconds, interval)
 
-    def rows(self, wait=15.0):
-        """One quick reading of the program's check boxes and labels: {"before", "after": wall-clock times around
-        the reading, "rows": [[check box name, checked, name of the label beside it]], "labels": [label names]}."""
-        result = self._atspi("rows", "--wait", str(wait), timeout=wait + 30)
-        if "error" in result:
-            raise AssertionError(f"reading the rows: {result['error']}")
-        return result
+    def rows(self, **kw):
+        return self.atspi.rows(**kw)
 
     def sample_rows(self, events, regexes, seconds, interval=0.1):
-        """[(time before, [names], time after)]: the countdown labels of the event rows `events`, then the labels
-        matching `regexes`, each found once and then read together on every sample."""
-        args = ["sample-rows", "--seconds", str(seconds), "--interval", str(interval)]
-        for event in events:
-            args += ["--event", event]
-        for regex in regexes:
-            args += ["--regex", regex]
-        result = self._atspi(*args, timeout=seconds + 40)
-        if "error" in result:
-            raise AssertionError(f"sampling labels: {result['error']}")
-        return result["samples"]
+        return self.atspi.sample_rows(events, regexes, seconds, interval)
 
-    def act(self, role, name, action=None, wait=15.0):
-        """Runs an accessible action (the first one when `action` is None) of the object with this role and name."""
-        args = ["act", "--role", role, "--name", name, "--wait", str(wait)]
-        if action is not None:
-            args += ["--action", action]
-        result = self._atspi(*args, timeout=wait + 30)
-        if "error" in result:
-            raise AssertionError(f"{action or 'action'} on {role} {name!r}: {result['error']}")
-        return result
+    def act(self, role, name, action=None, **kw):
+        return self.atspi.act(role, name, action, **kw)
 
-    def click(self, role, name, wait=15.0):
-        """A real click of the first mouse button at the centre of the object with this role and name."""
-        result = self._atspi("extents", "--role", role, "--name", name, "--wait", str(wait), timeout=wait + 30)
-        if "error" in result:
-            raise AssertionError(f"finding {role} {name!r}: {result['error']}")
+    def _centre(self, role, name, **kw):
+        result = self.atspi.extents(role, name, **kw)
         x, y, width, height = result["extents"]
         if width <= 0 or height <= 0 or "showing" not in result["states"]:
             raise AssertionError(f"{role} {name!r} is not on screen: {result}")
-        _run(["xdotool", "mousemove", "--sync", str(x + width // 2), str(y + height // 2), "click", "1"],
-             env=self._env(), check=True)
+        return x + width // 2, y + height // 2
+
+    def click(self, role, name, **kw):
+        """A real click of the first mouse button at the centre of the object with this role and name."""
+        self.display.click_at(*self._centre(role, name, **kw))
+
+    def hover(self, role, name, **kw):
+        """Moves the pointer onto the centre of the object with this role and name."""
+        self.display.pointer_to(*self._centre(role, name, **kw))
 
     # -- what the program left behind ----------------------------------------------------------------------------
 
     def error_log_text(self):
         path = self.work / "error.log"
-        return path.read_text(errors="replace") if path.exists() else None
+        return path.read_text(errors="replace") if path.is_file() else None
 
     def requests(self):
         """Paths the program requested from the document server, in order."""
-        if not self.request_log.exists():
-            return []
-        return [line.split(" ", 1)[1] for line in self.request_log.read_text().splitlines() if " " in line]
+        return self.server.requests() if self.server else []
 
     def requested(self, name):
         return any(p.rstrip("/").endswith("/" + name) for p in self.requests())
+
+    def answers(self):
+        """The server's shaped answers (see docserver.DocumentServer.answers)."""
+        return self.server.answers() if self.server else []
 
     def browser_calls(self):
         if not self.browser_log.exists():
             return []
         return [line.split("\t") for line in self.browser_log.read_text().splitlines()]
 
-    def document_url(self, name):
+    @staticmethod
+    def document_url(name):
         return Settings.base_url.rstrip("/") + "/" + name
 
     # -- tear-down -----------------------------------------------------------------------------------------------
 
     def _expire(self):
-        self._expired = True
-        for proc in reversed(self.procs):
-            proc.stop(grace=1.0)
+        self.case_limit.expired.set()
+        for proc in reversed(self.group.procs):
+            proc.stop(grace=2.0)
 
     def __exit__(self, exc_type, exc, tb):
         if self._timer:
             self._timer.cancel()
         failed = exc_type is not None
-        if failed and self.display and not self._expired:
-            try:
-                self.screenshot(self.logs / "failure.png")
-            except OSError:
-                pass
-        self._watch_stop.set()
-        if self._watcher:
-            self._watcher.join(timeout=10)
+        if failed:
+            self._record_failure()
+        self._memory_stop.set()
+        if self.display is not None:
+            self.display.stop_watch()
         # The program first, then the services, in reverse order of start.
-        for proc in reversed(self.procs):
-            proc.stop()
-        self._stop_orphans()
+        self.group.stop_all()
+        if self._memory_thread is not None:
+            self._memory_thread.join(timeout=10)
+        for mount in reversed(self._mounts):
+            run(["umount", "-l", mount])
+        self.case_limit.__exit__(None, None, None)
+        self._log_time(failed)
         if failed or Settings.keep:
             print(f"\n[case folder kept: {self.dir}]", file=sys.stderr)
         else:
             shutil.rmtree(self.dir, ignore_errors=True)
-        if self._expired and not failed:
+        if self.case_limit.expired.is_set() and not failed:
             raise CaseTimeout(f"case exceeded its limit of {self.limit:.0f} s")
         return False
 
-    def _stop_orphans(self):
-        """Stops detached daemons that this case's processes left behind; they were reparented to this process
-        (a child subreaper). Only children that appeared during this case are touched."""
-        ours = {p.pid for p in self.procs}
-        for _ in range(10):
-            strays = [pid for pid in _children_of(os.getpid())
-                      if pid not in self._children_before and pid not in ours]
-            if not strays:
-                break
-            for pid in strays:
-                try:
-                    os.kill(pid, signal.SIGTERM)
-                except ProcessLookupError:
-                    pass
-            deadline = time.monotonic() + 3
-            while time.monotonic() < deadline and any(_alive(pid) for pid in strays):
-                self._reap()
-                time.sleep(0.05)
-            for pid in strays:
-                if _alive(pid):
-                    try:
-                        os.kill(pid, signal.SIGKILL)
-                    except ProcessLookupError:
-                        pass
-            time.sleep(0.05)
-            self._reap()
-        self._reap()
+    def note(self, text):
+        """Adds a measurement to this case's line in the times log."""
+        self.notes.append(text)
 
-    def _reap(self):
-        ours = {p.pid for p in self.procs}
-        for pid in _zombie_children():
-            if pid in ours:
-                continue
-            try:
-                os.waitpid(pid, os.WNOHANG)
-            except ChildProcessError:
-                pass
+    def _log_time(self, failed):
+        """With TAVREL_IT_TIMES=FILE: one line per case, tab-separated: test (and sub-test), seconds from launch to
+        the program's end (or "-"), seconds for the whole case, "ok" or "failed", the program's peak resident
+        memory, then the case's notes."""
+        path = os.environ.get("TAVREL_IT_TIMES")
+        if not path:
+            return
+        subtest = getattr(self.test, "_subtest", None)
+        name = str(subtest) if subtest is not None else self.test.id()
+        ran = f"{self.exited_at - self.launched_at:.1f}" if self.exited_at and self.launched_at else "-"
+        peak = f"peak {self.peak_kib // 1024} MiB" if self.peak_kib else "peak -"
+        with open(path, "a", encoding="utf-8") as f:
+            f.write("\t".join([name, ran, f"{time.monotonic() - self.entered_at:.1f}", "failed" if failed else "ok",
+                               peak, *self.notes]) + "\n")
 
-
-def _alive(pid):
-    try:
-        with open(f"/proc/{pid}/stat", "rb") as f:
-            stat = f.read()
-    except OSError:
-        return False
-    return stat[stat.rfind(b")") + 2:].split()[0] != b"Z"
-
-
-def _bind_address(host):
-    """Where the document server listens for `host`: the address itself, or loopback for a name (the private
-    hosts file maps every name to 127.0.0.1)."""
-    if re.fullmatch(r"\d+(\.\d+){3}", host) or ":" in host:
-        return host
-    return "127.0.0.1"
+    def _record_failure(self):
+        """logs/failure.png and logs/failure.txt: the screen, the program's state, the windows nobody manages,
+        and the program's threads' stacks when it still runs (gdb, if installed)."""
+        if self.display is None or self.display.name is None or self.case_limit.expired.is_set():
+            return
+        notes = []
+        try:
+            self.screenshot(self.logs / "failure.png")
+        except OSError as e:
+            notes.append(f"screenshot: {e}")
+        if self.program is not None:
+            notes.append(self.program.status_text())
+            notes.append(f"managed windows: {self.display.windows()}")
+            notes.append("unmanaged windows:\n  " + "\n  ".join(self.display.unmanaged_windows()))
+            if self.program.poll() is None and shutil.which("gdb"):
+                cp = run(["gdb", "-p", str(self.program.pid), "-batch", "-ex", "thread apply all bt 30"],
+                         timeout=120)
+                notes.append(cp.stdout.decode(errors="replace"))
+        (self.logs / "failure.txt").write_text("\n".join(notes) + "\n")
 
 
 # ---------------------------------------------------------------------------------------------------------------
-# Entry
+# What the program writes
 
 
-def _parse(argv):
-    p = argparse.ArgumentParser(add_help=False)
-    p.add_argument("--program", default=str(REPO / "build" / "tavrel-events"))
-    p.add_argument("--base-url", default=DEFAULT_BASE_URL)
-    p.add_argument("--images")
-    p.add_argument("--samples", default=str(REPO / "samples"))
-    p.add_argument("--keep", action="store_true")
-    return p.parse_known_args(argv)
-
-
-def _enter_namespace(argv, host):
-    """Re-runs this test process inside a private network and mount namespace (the PID stays the same)."""
-    certs = tempfile.mkdtemp(prefix="tavrel-it-certs-")
-    hosts = [host] if not re.fullmatch(r"\d+(\.\d+){3}", host) and ":" not in host else []
-    subprocess.run([str(TESTENV / "make_certs.sh"), certs, host], check=True, timeout=60,
-                   stdin=subprocess.DEVNULL)
-    cmd = [str(TESTENV / "netns.sh"), "--private-x11", "--certs", os.path.join(certs, "certs")]
-    for h in hosts:
-        cmd += ["--host", h]
-    if hosts == [] and re.fullmatch(r"\d+(\.\d+){3}", host) and not host.startswith("127."):
-        cmd += ["--addr", host]
-    cmd += ["--", sys.executable, *argv]
-    env = dict(os.environ, TAVREL_IT_NAMESPACE=str(os.getpid()), TAVREL_IT_CERTS=certs)
-    sys.stdout.flush()
-    sys.stderr.flush()
-    os.execve(cmd[0], cmd, env)
-
-
-def main(argv=None):
-    argv = list(sys.argv if argv is None else argv)
-    opts, rest = _parse(argv[1:])
-    url = urllib.parse.urlsplit(opts.base_url)
-    if url.scheme not in ("http", "https") or not url.hostname:
-        sys.exit(f"--base-url must be an http or https address, not {opts.base_url!r}")
-    if os.environ.get("TAVREL_IT_NAMESPACE") != str(os.getpid()):
-        _enter_namespace([os.path.abspath(argv[0]), *argv[1:]], url.hostname)
-    Settings.program = os.path.abspath(opts.program)
-    Settings.images = os.path.abspath(opts.images or os.path.join(os.path.dirname(Settings.program), "images"))
-    Settings.samples = os.path.abspath(opts.samples)
-    Settings.base_url = opts.base_url.rstrip("/")
-    Settings.scheme = url.scheme
-    Settings.host = url.hostname
-    Settings.port = url.port or (443 if url.scheme == "https" else 80)
-    Settings.path = url.path or "/"
-    Settings.keep = opts.keep
-    Settings.certs = os.environ["TAVREL_IT_CERTS"]
-    if not os.access(Settings.program, os.X_OK):
-        sys.exit(f"program {Settings.program} not found; build it first or pass --program")
-    _become_subreaper()
-    try:
-        prog = unittest.main(module="__main__", argv=[argv[0], *rest], exit=False)
-    finally:
-        shutil.rmtree(Settings.certs, ignore_errors=True)
-    sys.exit(0 if prog.result.wasSuccessful() else 1)
-
-
-# ---------------------------------------------------------------------------------------------------------------
-# Reading the activity log
-
-
-def find_nodes(nodes, pred):
-    """Every node of an accessible tree (list of windows) for which `pred` holds, depth first."""
-    out = []
-    stack = list(reversed(nodes))
-    while stack:
-        n = stack.pop()
-        if pred(n):
-            out.append(n)
-        stack.extend(reversed(n.get("children", [])))
-    return out
-
-
-def text_lines(node):
-    """[(line text, set of fg-color values over the line)] of a text node, from its attribute runs. A character
-    without an fg-color attribute counts as "default"."""
-    text = node["text"]
-    colour_at = ["default"] * len(text)
-    for start, end, attrs in node.get("runs", []):
-        for i in range(max(0, start), min(end, len(text))):
-            colour_at[i] = attrs.get("fg-color", "default")
-    lines = []
-    offset = 0
-    for line in text.split("\n"):
-        colours = set(colour_at[offset:offset + len(line)])
-        lines.append((line, colours))
-        offset += len(line) + 1
-    return lines
+def parse_error_log(text):
+    """Splits error-log text into records: a list of (header match, description lines)."""
+    records = []
+    for line in text.splitlines():
+        m = ERROR_HEADER.match(line)
+        if m:
+            records.append((m, []))
+        elif records:
+            records[-1][1].append(line)
+    return records
 
 
 def log_entries(lines):
@@ -766,3 +488,45 @@ def local_stamps(since, until, tz=PROGRAM_TZ):
         out.add(datetime.datetime.fromtimestamp(t, zone).strftime("[%H:%M:%S]"))
         t += 1
     return out
+
+
+# ---------------------------------------------------------------------------------------------------------------
+# Entry
+
+
+def _parse(argv):
+    p = argparse.ArgumentParser(add_help=False)
+    p.add_argument("--program", default=str(REPO / "build" / "tavrel-events"))
+    p.add_argument("--base-url", default=DEFAULT_BASE_URL)
+    p.add_argument("--images")
+    p.add_argument("--samples", default=str(REPO / "samples"))
+    p.add_argument("--keep", action="store_true")
+    return p.parse_known_args(argv)
+
+
+def main(argv=None):
+    argv = list(sys.argv if argv is None else argv)
+    opts, rest = _parse(argv[1:])
+    url = urllib.parse.urlsplit(opts.base_url)
+    if url.scheme not in ("http", "https") or not url.hostname:
+        sys.exit(f"--base-url must be an http or https address, not {opts.base_url!r}")
+    if not docserver.inside_namespace():
+        docserver.enter_namespace([os.path.abspath(argv[0]), *argv[1:]], url.hostname)
+    Settings.program = os.path.abspath(opts.program)
+    Settings.images = os.path.abspath(opts.images or os.path.join(os.path.dirname(Settings.program), "images"))
+    Settings.samples = os.path.abspath(opts.samples)
+    Settings.base_url = opts.base_url.rstrip("/")
+    Settings.scheme = url.scheme
+    Settings.host = url.hostname
+    Settings.port = url.port or (443 if url.scheme == "https" else 80)
+    Settings.path = url.path or "/"
+    Settings.keep = opts.keep
+    Settings.certs = docserver.certificates_folder()
+    if not os.access(Settings.program, os.X_OK):
+        sys.exit(f"program {Settings.program} not found; build it first or pass --program")
+    become_subreaper()
+    try:
+        prog = unittest.main(module="__main__", argv=[argv[0], *rest], exit=False)
+    finally:
+        shutil.rmtree(Settings.certs, ignore_errors=True)
+    sys.exit(0 if prog.result.wasSuccessful() else 1)

@@ -16,13 +16,16 @@ import time
 import unittest
 
 import harness
-from harness import Case, find_nodes
+from accessibility import find_nodes
+from harness import Case
+from processes import poll_until
 
 MAIN_TITLE = "Tavrel Events v1.8"
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 LOCAL_TZ = "Africa/Lagos"  # UTC+1 all year, no daylight saving
 SERVER_ZONE = datetime.timezone(datetime.timedelta(hours=3))
 LEAD = 6  # seconds before Wednesday 18:00:00 server time at which the faked clock starts
+SETTLE_WAIT = 60.0  # seconds for the display to show what a reading expects
 
 M, H, D = 60, 3600, 86400
 
@@ -183,13 +186,14 @@ class EventsTabTest(unittest.TestCase):
         case.launch(clock.env())
         return case.wait_window(MAIN_TITLE)
 
-    def settled_reading(self, case, clock, timeout=15.0):
-        """A reading of the rows and labels taken inside one real second, at least 0.2 s after its start, once the
-        footer shows the faked server clock of that second. Adds "second" (seconds after Wednesday 18:00:00),
-        "rows" as {event: (checked, countdown)} with "order", and "next" (the next-events line)."""
+    def settled_reading(self, case, clock, timeout=SETTLE_WAIT):
+        """A reading of the rows on screen (the Events tab's) and of the labels, taken inside one real second, at
+        least 0.2 s after its start, once the footer shows the faked server clock of that second. Adds "second"
+        (seconds after Wednesday 18:00:00), "rows" as {event: (checked, countdown)} with "order", and "next" (the
+        next-events line)."""
         deadline = time.monotonic() + timeout
         while True:
-            r = case.rows()
+            r = case.rows(showing=True)
             footers = [name for name in r["labels"] if FOOTER.fullmatch(name)]
             self.assertEqual(len(footers), 1, f"footer clock label: {r['labels']}")
             shown = clock.footer_second(footers[0])
@@ -218,7 +222,7 @@ class EventsTabTest(unittest.TestCase):
 
     def test_countdowns_next_events_and_schedule_text(self):
         clock = FakedWednesday()
-        with Case(self, docs=self.docs(), limit=180) as case:
+        with Case(self, docs=self.docs(), limit=300) as case:
             wid = self.start(case, clock)
             reading = self.settled_reading(case, clock)
             delta = reading["second"]
@@ -234,7 +238,7 @@ class EventsTabTest(unittest.TestCase):
                     for name in reading["order"]:
                         if reading["rows"][name][0] != (name in wanted):
                             case.click("check box", name)
-                    deadline = time.monotonic() + 15
+                    deadline = time.monotonic() + SETTLE_WAIT
                     while True:
                         reading = self.settled_reading(case, clock)
                         delta = reading["second"]
@@ -253,20 +257,20 @@ class EventsTabTest(unittest.TestCase):
                 def shown_schedule():
                     texts = find_nodes(case.tree(), lambda n: n["role"] == "text" and n["name"] == "Event schedule")
                     return texts[0] if len(texts) == 1 and "showing" in texts[0]["states"] else None
-                node = harness.poll_until(shown_schedule, 15, interval=0.2, what="the schedule text on screen")
+                node = poll_until(shown_schedule, SETTLE_WAIT, interval=0.2, what="the schedule text on screen")
                 header = "\n".join(HEADER_LINES + [case.document_url("events.json"), "", ""])
                 self.assertEqual(node["text"], header + LISTING)
                 self.assertIn("read-only", node["states"])
 
             case.close_window(wid)
-            self.assertEqual(case.wait_exit(30), 0, case.stderr())
+            self.assertEqual(case.wait_exit(), 0, case.stderr())
 
     def test_seconds_step_by_one(self):
         """The first countdown in clock form and the footer clock, sampled ten times a second for a minute: each
         change of either is exactly one second (down for the countdown, up for the clock), never a skipped or a
         repeated second, and neither runs ahead of the faked clock nor more than a second behind it."""
         clock = FakedWednesday()
-        with Case(self, docs=self.docs(), limit=180) as case:
+        with Case(self, docs=self.docs(), limit=300) as case:
             wid = self.start(case, clock)
             reading = self.settled_reading(case, clock)
             event = next(name for name in reading["order"] if CLOCK_COUNTDOWN.fullmatch(reading["rows"][name][1]))
@@ -304,7 +308,7 @@ class EventsTabTest(unittest.TestCase):
                     self.assertGreaterEqual(compared, 30, f"{label}: too few changes seen up close")
 
             case.close_window(wid)
-            self.assertEqual(case.wait_exit(30), 0, case.stderr())
+            self.assertEqual(case.wait_exit(), 0, case.stderr())
 
     def test_ways_of_ticking(self):
         """Each way of ticking a box puts the event into the selection that the next-events line shows."""
@@ -314,7 +318,7 @@ class EventsTabTest(unittest.TestCase):
             ("accessible Toggle action", "Medusa", [("Roc", 1 * H), ("Medusa", 2 * H)]),
         ]
         clock = FakedWednesday()
-        with Case(self, docs=self.docs(), limit=120) as case:
+        with Case(self, docs=self.docs(), limit=240) as case:
             wid = self.start(case, clock)
             self.assert_near_eighteen(self.settled_reading(case, clock)["second"])
             wanted = set()
@@ -325,7 +329,7 @@ class EventsTabTest(unittest.TestCase):
                     else:
                         case.act("check box", box, "Toggle")
                     wanted.add(box)
-                    deadline = time.monotonic() + 10
+                    deadline = time.monotonic() + SETTLE_WAIT
                     while True:
                         reading = self.settled_reading(case, clock)
                         ticked = {name for name, (checked, _) in reading["rows"].items() if checked}
@@ -335,7 +339,7 @@ class EventsTabTest(unittest.TestCase):
                     self.assertEqual(ticked, wanted, f"ticked boxes after ticking {box} by {how}")
                     self.assertEqual(reading["next"], expected, f"the boxes of {sorted(wanted)} read ticked")
             case.close_window(wid)
-            self.assertEqual(case.wait_exit(30), 0, case.stderr())
+            self.assertEqual(case.wait_exit(), 0, case.stderr())
 
 
 if __name__ == "__main__":

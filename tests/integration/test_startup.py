@@ -11,7 +11,9 @@ import unittest
 from zoneinfo import ZoneInfo
 
 import harness
-from harness import Case, find_nodes, local_stamps, log_entries, parse_error_log, text_lines
+from accessibility import find_nodes, text_lines
+from harness import EXIT_WAIT, Case, local_stamps, log_entries, parse_error_log
+from processes import poll_until
 
 MAIN_TITLE = "Tavrel Events v1.8"
 UPDATE_TITLE = "Update Available"
@@ -37,8 +39,17 @@ SERVER_DELAY = 30
 # Markup in a remote text must come out literally.
 DISCLAIMER = "Beta build: <b>timings</b> may differ & change."
 GOOD_CONFIG = f'server_delay_new: {SERVER_DELAY}\ndisclaimer: "{DISCLAIMER}"\n'
+TEXT_WAIT = 60.0  # seconds for a text to show up on the screen
+DIGITS = "1234567890" * 4000  # a plain scalar of 40,000 digits
 
-EXIT_WAIT = 30.0  # seconds the program may take to end after its last step
+
+def alias_bomb(levels=9, width=9):
+    """YAML of about 500 bytes: `levels` anchored lists of `width` aliases, each of the list before, over one
+    scalar; expanded, width ** levels scalars (387 million for nine and nine)."""
+    lines = ["l0: &l0 lol"]
+    for level in range(1, levels + 1):
+        lines.append(f"l{level}: &l{level} [" + ", ".join([f"*l{level - 1}"] * width) + "]")
+    return "\n".join(lines) + "\n"
 
 
 def message_text(tree, title):
@@ -95,6 +106,13 @@ class StartupCase(unittest.TestCase):
         text = poll_message(case, title)
         return wid, text
 
+    def activity_log(self, case):
+        """The activity log's text node, once the window is up and the log holds the hints."""
+        def find():
+            logs = find_nodes(case.tree(), lambda n: n.get("text", "").startswith(BANNER))
+            return logs[0] if logs and HINTS[-1] in logs[0]["text"] else None
+        return poll_until(find, TEXT_WAIT, interval=0.3, what="the activity log")
+
     def close_box(self, case, title, wid, how):
         if how == "ok":
             case.press(title, "OK")
@@ -102,17 +120,21 @@ class StartupCase(unittest.TestCase):
             case.close_window(wid)
 
 
-def poll_message(case, title, timeout=15.0):
-    return harness.poll_until(lambda: message_text(case.tree(), title), timeout, interval=0.2,
-                              what=f"the text of {title!r}")
+def poll_message(case, title, timeout=TEXT_WAIT):
+    return poll_until(lambda: message_text(case.tree(), title), timeout, interval=0.2, what=f"the text of {title!r}")
 
 
 class VersionCheckTest(StartupCase):
 
     def test_matching_version_text_passes(self):
-        # The body without surrounding white space is compared, so these all equal 1.8.
-        for body in ["1.8", "1.8\n", " 1.8 ", "\t1.8\r\n", "\n\n1.8  \n"]:
-            with self.subTest(body=body), Case(self, docs=self.good_docs(**{"version.txt": body})) as case:
+        # The body without surrounding white space is compared, so these all equal 1.8. A reply with any HTTP
+        # status is a response, so its body counts as well.
+        # (version document, its status)
+        rows = [("1.8", 200), ("1.8\n", 200), (" 1.8 ", 200), ("\t1.8\r\n", 200), ("\n\n1.8  \n", 200),
+                ("1.8", 400), ("1.8", 418)]
+        for body, status in rows:
+            with self.subTest(body=body, status=status), \
+                    Case(self, docs=self.good_docs(**{"version.txt": body}), codes={"version.txt": status}) as case:
                 case.launch()
                 wid = case.wait_window(MAIN_TITLE)
                 self.assertFalse(case.ever_shown(UPDATE_TITLE))
@@ -122,20 +144,21 @@ class VersionCheckTest(StartupCase):
                 self.assertIsNone(case.error_log_text())
 
     def test_other_version_text_shows_update_notice_then_opens_website(self):
-        # (version document, its status, how the notice is closed)
+        # (version document, how it is served, how the notice is closed)
         rows = [
-            ("1.7", None, "ok"),
-            ("1.80", None, "close button"),
-            ("1.9\n", None, "ok"),
-            ("1.8.0", None, "close button"),
-            ("", None, "ok"),
+            ("1.7", {}, "ok"),
+            ("1.80", {}, "close button"),
+            ("1.9\n", {}, "ok"),
+            ("1.8.0", {}, "close button"),
+            ("", {}, "ok"),
             # an error page is still a text that differs from 1.8
-            ("1.8", 404, "close button"),
+            ("1.8", dict(statuses={"version.txt": 404}), "close button"),
+            # and so is a document sent with an error status
+            ("teapot", dict(codes={"version.txt": 418}), "ok"),
         ]
-        for body, status, how in rows:
-            statuses = {"version.txt": status} if status else {}
-            with self.subTest(body=body, status=status, closed_by=how), \
-                    Case(self, docs=self.good_docs(**{"version.txt": body}), statuses=statuses) as case:
+        for body, serving, how in rows:
+            with self.subTest(body=body, serving=serving, closed_by=how), \
+                    Case(self, docs=self.good_docs(**{"version.txt": body}), **serving) as case:
                 case.launch()
                 wid, text = self.wait_box(case, UPDATE_TITLE)
                 lines = text.split("\n")
@@ -149,7 +172,7 @@ class VersionCheckTest(StartupCase):
                 self.close_box(case, UPDATE_TITLE, wid, how)
                 self.assert_exit_zero(case)
                 # The launcher runs detached, so its record may land just after the program has ended.
-                calls = harness.poll_until(case.browser_calls, 10, what="the browser to be opened")
+                calls = poll_until(case.browser_calls, TEXT_WAIT, what="the browser to be opened")
                 self.assertEqual(calls, [[website]])
                 self.assertIsNone(case.error_log_text())
                 self.assertFalse(case.ever_shown(MAIN_TITLE))
@@ -179,17 +202,20 @@ class VersionFetchFailureTest(StartupCase):
 class ScheduleFailureTest(StartupCase):
 
     def test_schedule_document_failure_shows_request_error_then_records(self):
-        # (row name, documents, statuses, how the box is closed)
+        # (row name, documents, how they are served, how the box is closed)
         rows = [
             ("404", {"events.json": None}, {}, "ok"),
-            ("500", {}, {"events.json": 500}, "close button"),
+            ("500", {}, dict(statuses={"events.json": 500}), "close button"),
             ("not JSON", {"events.json": '{"Ghost Hunt": {"Monday": ["10:00"'}, {}, "ok"),
             ("HTML page", {"events.json": "<html><body>maintenance</body></html>"}, {}, "close button"),
-            ("connection closed", {}, {"events.json": "drop"}, "ok"),
+            ("connection closed", {}, dict(statuses={"events.json": "drop"}), "ok"),
+            # A schedule under an error status is no schedule, whatever its body.
+            ("valid schedule, status 400", {}, dict(codes={"events.json": 400}), "ok"),
+            ("valid schedule, status 418", {}, dict(codes={"events.json": 418}), "close button"),
         ]
-        for name, docs, statuses, how in rows:
+        for name, docs, serving, how in rows:
             with self.subTest(name, closed_by=how), \
-                    Case(self, docs=self.good_docs(**docs), statuses=statuses) as case:
+                    Case(self, docs=self.good_docs(**docs), **serving) as case:
                 case.launch()
                 wid, text = self.wait_box(case, REQUEST_ERROR_TITLE)
                 lines = text.split("\n")
@@ -219,6 +245,10 @@ class RemoteSettingsFailureTest(StartupCase):
             ("disclaimer a map", {"config.yaml": "server_delay_new: 0\ndisclaimer: {a: 1}\n"}, {}),
             ("delay not a number", {"config.yaml": "server_delay_new: soon\ndisclaimer: hello\n"}, {}),
             ("delay a true/false value", {"config.yaml": "server_delay_new: yes\ndisclaimer: hello\n"}, {}),
+            ("delay of 40,000 digits", {"config.yaml": f"server_delay_new: {DIGITS}\ndisclaimer: x\n"}, {}),
+            ("disclaimer of 40,000 digits", {"config.yaml": f"server_delay_new: 0\ndisclaimer: {DIGITS}\n"}, {}),
+            ("self-referencing alias", {"config.yaml": "server_delay_new: 0\ndisclaimer: x\nloop: &a [*a]\n"}, {}),
+            ("alias bomb", {"config.yaml": "server_delay_new: 0\ndisclaimer: x\n" + alias_bomb()}, {}),
             ("connection closed", {}, {"config.yaml": "drop"}),
         ]
         for name, docs, statuses in rows:
@@ -233,11 +263,14 @@ class UnusableDocumentsTest(StartupCase):
 
     def test_unusable_schedule_or_tooltips_end_startup_with_record(self):
         """Valid JSON that is not an object of events cannot be listed or searched, and a tooltip document that
-        is not YAML cannot be read: both end start-up with one record, before the window is shown."""
+        is not YAML, or whose aliases refer to themselves or expand without bound, cannot be read: each ends start-up
+        with one record, before the window is shown."""
         rows = [
             ("schedule a list", {"events.json": "[1, 2]"}),
             ("schedule a text", {"events.json": '"Ghost Hunt"'}),
             ("tooltips not YAML", {"tooltips.yaml": "Roc: [unclosed\n"}),
+            ("tooltips with a self-referencing alias", {"tooltips.yaml": "Ghost Hunt: &a {k: *a}"}),
+            ("tooltips with an alias bomb", {"tooltips.yaml": alias_bomb() + "Ghost Hunt: a hunt\n"}),
         ]
         for name, docs in rows:
             with self.subTest(name), Case(self, docs=self.good_docs(**docs)) as case:
@@ -292,13 +325,6 @@ class ErrorLogTest(StartupCase):
 
 
 class MainWindowTest(StartupCase):
-
-    def activity_log(self, case):
-        """The activity log's text node, once the window is up and the log holds the hints."""
-        def find():
-            logs = find_nodes(case.tree(), lambda n: n.get("text", "").startswith(BANNER))
-            return logs[0] if logs and HINTS[-1] in logs[0]["text"] else None
-        return harness.poll_until(find, 20, interval=0.3, what="the activity log")
 
     def test_successful_start(self):
         with Case(self, docs=self.good_docs()) as case:
