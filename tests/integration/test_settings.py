@@ -7,7 +7,9 @@ import json
 import unittest
 
 import harness
-from harness import Case, find_nodes, parse_error_log
+from accessibility import find_nodes
+from harness import Case, parse_error_log
+from processes import poll_until
 
 MAIN_TITLE = "Tavrel Events v1.8"
 EXIT_WAIT = 30.0
@@ -60,7 +62,7 @@ class SettingsCase(unittest.TestCase):
         return "checked" in found[0]["states"]
 
     def wait_file(self, case, predicate, what):
-        return harness.poll_until(lambda: (lambda b: b if b is not None and predicate(b) else None)(self.config(case)),
+        return poll_until(lambda: (lambda b: b if b is not None and predicate(b) else None)(self.config(case)),
                                   30, what=what)
 
 

@@ -358,11 +358,13 @@ class MainWindowTest(StartupCase):
                 self.assertEqual(len(colours), 1, colours)
                 self.assertIn(next(iter(colours)), PURPLE)
 
-            with self.subTest("schedule line, then the hints"):
-                self.assertGreaterEqual(len(entries), 2, texts)
+            with self.subTest("schedule line, the settings file created, then the hints"):
+                self.assertGreaterEqual(len(entries), 3, texts)
                 self.assertEqual(texts[0], "Events schedule loaded:\n" + case.document_url("events.json"))
                 self.assertLessEqual(entries[0][2], DEFAULT_COLOURS)
-                self.assertEqual(texts[1], HINTS[0])
+                self.assertEqual(texts[1], f"Config created: '{case.work}/config.txt'")
+                self.assertLessEqual(entries[1][2], DEFAULT_COLOURS)
+                self.assertEqual(texts[2], HINTS[0])
 
             with self.subTest("server clock"):
                 self.check_server_clock(case)
