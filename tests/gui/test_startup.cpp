@@ -181,8 +181,9 @@ void TestStartup::schedule_fetch_data() {
                                  << QStringLiteral("could not fetch: Connection refused");
     QTest::newRow("not JSON") << response(200, "<html>") << QString() << QStringLiteral("not valid JSON");
     // A parser's message can quote a whole hostile token: the box shows a readable part of it.
-    QTest::newRow("unterminated megabyte string")
-        << response(200, "{\"a\": \"" + QByteArray(1 << 20, 'x')) << QString() << QStringLiteral("[… cut]");
+    // (Half a megabyte: the reader refuses a document over 1 MB before parsing it.)
+    QTest::newRow("unterminated half-megabyte string")
+        << response(200, "{\"a\": \"" + QByteArray(1 << 19, 'x')) << QString() << QStringLiteral("[… cut]");
 }
 
 void TestStartup::schedule_fetch() {
