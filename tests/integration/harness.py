@@ -35,9 +35,15 @@ import urllib.parse
 from pathlib import Path
 
 import docserver
-from accessibility import Accessibility
+from accessibility import Accessibility, find_nodes, text_lines
 from display import Display
 from processes import CaseLimit, CaseTimeout, ProcessGroup, become_subreaper, poll_until, proc_status_kib, run
+
+# What test modules import from here; find_nodes, text_lines, poll_until and CaseTimeout live in the modules
+# named above and are offered here as well.
+__all__ = ["Case", "Settings", "main", "parse_error_log", "log_entries", "local_stamps", "find_nodes", "text_lines",
+           "poll_until", "CaseTimeout", "DOCUMENTS", "PROGRAM_TZ", "CASE_LIMIT", "WINDOW_WAIT", "EXIT_WAIT",
+           "ERROR_HEADER"]
 
 REPO = docserver.REPO
 DEFAULT_BASE_URL = "https://tavrel-events.example.net/app"

@@ -97,7 +97,8 @@ class ErrorStatusBodyTest(StartupCase):
 class OversizedScheduleTest(StartupCase):
 
     def test_unterminated_megabyte_string_shows_short_request_error(self):
-        body = '{"a": "' + "x" * MIB
+        # 1 MB: within the schedule's size bound (1 MiB), so the JSON reader sees it and fails at its end.
+        body = '{"a": "' + "x" * (1_000_000 - 7)
         with Case(self, docs=self.good_docs(**{"events.json": body})) as case:
             case.launch()
             started = time.monotonic()
