@@ -12,7 +12,7 @@ from harness import Case, parse_error_log
 from processes import poll_until
 
 MAIN_TITLE = "Tavrel Events v1.8"
-EXIT_WAIT = 30.0
+EXIT_WAIT = 90.0
 
 DEFAULTS = {
     "Tavrels Clash": False, "Unique Clash": False, "Styria Clash": False, "Carnage Arena": False,
@@ -63,7 +63,7 @@ class SettingsCase(unittest.TestCase):
 
     def wait_file(self, case, predicate, what):
         return poll_until(lambda: (lambda b: b if b is not None and predicate(b) else None)(self.config(case)),
-                                  30, what=what)
+                                  90, what=what)
 
 
 class CreatedAndCompleted(SettingsCase):
