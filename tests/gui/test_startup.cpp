@@ -143,6 +143,7 @@ void TestStartup::version_check_data() {
     QTest::newRow("empty body") << response(200, "") << false;
     QTest::newRow("error page") << response(418, "I'm a teapot") << false;
     QTest::newRow("version inside a line") << response(200, "v1.8") << false;
+    QTest::newRow("inner blank") << response(200, "1. 8") << false;
 }
 
 void TestStartup::version_check() {

@@ -68,8 +68,6 @@ class TestDocuments final : public QObject {
     Q_OBJECT
 
 private slots:
-    void version_text_data();
-    void version_text();
     void remote_settings_data();
     void remote_settings();
     void disclaimer_data();
@@ -92,31 +90,6 @@ private slots:
     void schedule_bounds_data();
     void schedule_bounds();
 };
-
-void TestDocuments::version_text_data() {
-    QTest::addColumn<QString>("body");
-    QTest::addColumn<bool>("current");
-
-    QTest::newRow("exact") << QStringLiteral("1.8") << true;
-    QTest::newRow("trailing line break") << QStringLiteral("1.8\n") << true;
-    QTest::newRow("surrounded by blanks") << QStringLiteral(" 1.8 ") << true;
-    QTest::newRow("tabs and CRLF") << QStringLiteral("\t1.8\r\n") << true;
-    QTest::newRow("older") << QStringLiteral("1.7") << false;
-    QTest::newRow("longer") << QStringLiteral("1.80") << false;
-    QTest::newRow("newer") << QStringLiteral("1.9\n") << false;
-    QTest::newRow("inner blank") << QStringLiteral("1. 8") << false;
-    QTest::newRow("error page") << QStringLiteral("<html><body>404 Not Found</body></html>") << false;
-    QTest::newRow("empty") << QString() << false;
-}
-
-void TestDocuments::version_text() {
-    QFETCH(QString, body);
-    QFETCH(bool, current);
-    const QString text = parse_version_text(body);
-    QCOMPARE(text == Globals::application_version, current);
-    if (current)
-        QCOMPARE(text, QStringLiteral("1.8"));
-}
 
 void TestDocuments::remote_settings_data() {
     QTest::addColumn<QByteArray>("body");
