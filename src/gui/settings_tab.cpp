@@ -241,15 +241,9 @@ SettingsFrame create_settings_frame(RootWindow* /*root*/, const TabFrames& tab_f
     auto* right = new QHBoxLayout(settings_frame_3b);
     right->setContentsMargins(0, 0, 0, 0);
     right->addStretch(1);
-    auto* donation_label = new QLabel(QStringLiteral("Buy me a coffee!"), settings_frame_3b);
+    auto* donation_label = create_link_label(settings_frame_3b, QStringLiteral("Buy me a coffee!"),
+                                             QStringLiteral("Comic Sans MS"), Globals::kofi_page);
     donation_label->setObjectName(QStringLiteral("donation_label"));
-    QFont link_font(QStringLiteral("Comic Sans MS"));
-    link_font.setPointSize(8);
-    link_font.setUnderline(true);
-    donation_label->setFont(link_font);
-    set_text_colour(donation_label, "blue");
-    donation_label->setCursor(Qt::PointingHandCursor);
-    bind_left_press(donation_label, [] { open_webpage(Globals::kofi_page); });
     auto* donation_png = new QLabel(settings_frame_3b);
     donation_png->setObjectName(QStringLiteral("donation_png"));
     donation_png->setPixmap(half_size_donation_picture());

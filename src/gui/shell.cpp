@@ -143,6 +143,18 @@ void bind_check_box(QCheckBox* box, ObservableBool* variable) {
     });
 }
 
+QLabel* create_link_label(QWidget* parent, const QString& text, const QString& font_family, const QString& address) {
+    auto* label = new QLabel(text, parent);
+    QFont font(font_family);
+    font.setPointSize(8);
+    font.setUnderline(true);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: blue;"));
+    label->setCursor(Qt::PointingHandCursor);
+    bind_left_press(label, [address] { open_webpage(address); });
+    return label;
+}
+
 void bind_text(QLabel* label, ObservableText* text) {
     label->setTextFormat(Qt::PlainText);
     label->setText(text->get());
@@ -253,16 +265,10 @@ ObservableText* create_footer(RootWindow* root, const EventColumn& event_data_le
 
     auto* right = new QVBoxLayout(right_frame);
     right->setContentsMargins(0, 0, 0, 0);
-    auto* label_signature = new QLabel(QStringLiteral("Made by Pelmor"), right_frame);
+    auto* label_signature = create_link_label(right_frame, QStringLiteral("Made by Pelmor"), QStringLiteral("Arial"),
+                                              Globals::website);
     label_signature->setObjectName(QStringLiteral("label_signature"));
-    QFont signature_font(QStringLiteral("Arial"));
-    signature_font.setPointSize(8);
-    signature_font.setUnderline(true);
-    label_signature->setFont(signature_font);
-    label_signature->setStyleSheet(QStringLiteral("color: blue;"));
-    label_signature->setCursor(Qt::PointingHandCursor);
     right->addWidget(label_signature, 0, Qt::AlignRight | Qt::AlignBottom);
-    bind_left_press(label_signature, [] { open_webpage(Globals::website); });
     add_hover_text(label_signature, signature_hover_text);
 
     root->stack()->addWidget(footer_frame, 0);

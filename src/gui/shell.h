@@ -53,6 +53,10 @@ void update_footer(ObservableText* str_server_time);
 // Opens the address in a new tab of the default browser and returns at once.
 void open_webpage(const QString& page);
 
+// A blue, underlined label in the font at 8 points with a hand pointer that opens the address in the browser
+// when the left mouse button goes down on it.
+QLabel* create_link_label(QWidget* parent, const QString& text, const QString& font_family, const QString& address);
+
 // Shows the observable text in the label, now and on every write.
 void bind_text(QLabel* label, ObservableText* text);
 
