@@ -178,10 +178,11 @@ void speak_messages(const SpeechWorkerSettings& settings, MessageQueue& queue) {
             const EngineChoice& choice = settings.engines[next_engine++];
             auto candidate = std::make_unique<EngineHost>();
             try {
+                // Everything the call needs is copied: an abandoned call may return after the worker has gone.
                 candidate->call(
-                    [&choice, volume = settings.volume, voice_name = settings.voice_name](
+                    [create = choice.create, volume = settings.volume, voice_name = settings.voice_name](
                         std::unique_ptr<SpeechEngine>& engine) {
-                        engine = choice.create();
+                        engine = create();
                         engine->set_volume(volume);
                         engine->set_voice(voice_id_for(engine->voices(), voice_name));
                     },
