@@ -44,8 +44,9 @@ struct SpeechWorkerSettings {
     QString voice_name;
     double volume = 0.5;
     // Limits on the engine's calls: starting it (creation, volume, voices, voice), and speaking one text (the
-    // limit grows with the text's length).
-    std::chrono::milliseconds start_limit{20'000};
+    // limit grows with the text's length). speech-dispatcher was seen to take some 20 s to start and list its
+    // voices.
+    std::chrono::milliseconds start_limit{60'000};
     std::chrono::milliseconds say_limit{15'000};
     std::chrono::milliseconds say_limit_per_character{150};
     // Called on the worker thread with a line for the user when an engine fails (at most once per engine).
