@@ -197,6 +197,23 @@ void speak_messages(const SpeechWorkerSettings& settings, MessageQueue& queue) {
         return false;
     };
 
+    // One line per failed engine: what failed, and whether another engine took over.
+    const auto report_failures_since = [&](qsizetype before) {
+        if (failures.size() == before || !settings.report)
+            return;
+        const QString why = failures.mid(before).join(QStringLiteral("; "));
+        if (gave_up)
+            settings.report(QStringLiteral("Spoken alerts are not working (") + why +
+                            QStringLiteral("). Alerts are shown here only until the program is restarted."));
+        else
+            settings.report(QStringLiteral("Spoken alerts are not working with one engine (") + why +
+                            QStringLiteral("); now using ") + label + QStringLiteral("."));
+    };
+
+    // The engine is set up before the first text, so that the first alert is not kept waiting for it.
+    gave_up = !open_engine();
+    report_failures_since(0);
+
     while (!settings.stop()) {
         const std::optional<std::string> taken = queue.take_for(std::chrono::milliseconds{200});
         if (!taken)
@@ -218,16 +235,7 @@ void speak_messages(const SpeechWorkerSettings& settings, MessageQueue& queue) {
                 host.reset();
             }
         }
-        if (failures.size() == failures_before || !settings.report)
-            continue;
-        // One line per failed engine: what failed, and whether another engine took over.
-        const QString why = failures.mid(failures_before).join(QStringLiteral("; "));
-        if (gave_up)
-            settings.report(QStringLiteral("Spoken alerts are not working (") + why +
-                            QStringLiteral("). Alerts are shown here only until the program is restarted."));
-        else
-            settings.report(QStringLiteral("Spoken alerts are not working with one engine (") + why +
-                            QStringLiteral("); now using ") + label + QStringLiteral("."));
+        report_failures_since(failures_before);
     }
 }
 

@@ -211,9 +211,14 @@ void TestSpeechWorker::failing_engine_is_replaced_data() {
     QTest::newRow("first hangs on the second text")
         << u"hangs on 2"_s << u"ok"_s << QStringList{u"A said 1"_s, u"B said 2"_s, u"B said 3"_s}
         << QStringList{switched.arg(u"speaking did not finish within 3 s"_s)};
-    QTest::newRow("both fail: one report, texts still taken")
+    QTest::newRow("both fail: one report each, texts still taken")
         << u"create fails"_s << u"fails on 1"_s << QStringList{}
-        << QStringList{u"Spoken alerts are not working (A: cannot connect; B: no audio device). "
+        << QStringList{switched.arg(u"cannot connect"_s),
+                       u"Spoken alerts are not working (B: no audio device). "
+                       u"Alerts are shown here only until the program is restarted."_s};
+    QTest::newRow("neither starts: one report")
+        << u"create fails"_s << u"create fails"_s << QStringList{}
+        << QStringList{u"Spoken alerts are not working (A: cannot connect; B: cannot connect). "
                        u"Alerts are shown here only until the program is restarted."_s};
 }
 
