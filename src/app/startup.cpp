@@ -2,6 +2,7 @@
 #include "startup.h"
 
 #include "core/activity_log.h"
+#include "core/alerts.h"
 #include "core/documents.h"
 #include "core/error_log.h"
 #include "core/event.h"
@@ -20,6 +21,7 @@
 #include "platform/message_box.h"
 #include "platform/schedule_source.h"
 #include "platform/speech.h"
+#include "platform/speech_worker.h"
 
 #include <QApplication>
 #include <QSocketNotifier>
@@ -116,16 +118,17 @@ void run_startup() {
     // The first run of each refresh lies inside the guard; from the next whole second on the ticker runs them,
     // in this order.
     step(13, "update_event_frame", [&] {
-        update_event_frame(events.event_data_left, events.event_data_right, events.str_next_events);
-        ticker->add("events refresh", [events] {
-            update_event_frame(events.event_data_left, events.event_data_right, events.str_next_events);
+        update_event_frame(events.event_data_left, events.event_data_right, events.str_next_events, settings);
+        ticker->add("events refresh", [events, settings] {
+            update_event_frame(events.event_data_left, events.event_data_right, events.str_next_events, settings);
         });
     });
     step(14, "update_footer", [&] {
         update_footer(str_server_time);
         ticker->add("server clock refresh", [str_server_time] { update_footer(str_server_time); });
     });
-    // Step 15, the speech worker, starts here.
+    // The voice name and volume are read here, on the interface thread, and handed to the worker.
+    step(15, "speak_messages", [&] { start_speech_worker(settings.voice_selected->text(), Globals::volume.load()); });
     step(16, "event loop", [&] {
         running_window = root;
         root->show();
@@ -201,6 +204,8 @@ void main() {
 }
 
 void end_process(int status) {
+    // Announcers still posting are waited for, briefly: they only read tick states and post texts.
+    wait_for_announcers(std::chrono::seconds{5});
     std::cout.flush();
     std::cerr.flush();
     // Our own streams only: flushing every stream would wait on the lock of a stream that a library thread

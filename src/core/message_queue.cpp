@@ -19,4 +19,13 @@ std::string MessageQueue::take() {
     return text;
 }
 
+std::optional<std::string> MessageQueue::take_for(std::chrono::milliseconds limit) {
+    std::unique_lock lock(mutex_);
+    if (!available_.wait_for(lock, limit, [this] { return !texts_.empty(); }))
+        return std::nullopt;
+    std::string text = std::move(texts_.front());
+    texts_.pop_front();
+    return text;
+}
+
 } // namespace tavrel

@@ -3,7 +3,9 @@
 
 #include <condition_variable>
 #include <deque>
+#include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace tavrel {
@@ -13,6 +15,8 @@ public:
     void put(std::string text);
     // Waits until a text is there and takes it.
     std::string take();
+    // Takes the oldest text, waiting at most `limit` for one; nothing when none came.
+    std::optional<std::string> take_for(std::chrono::milliseconds limit);
 
 private:
     mutable std::mutex mutex_;

@@ -3,6 +3,7 @@
 
 #include "core/event.h"
 #include "core/remote_documents.h"
+#include "gui/alert_trigger.h"
 #include "gui/handlers.h"
 #include "gui/tooltip.h"
 #include "platform/http.h"
@@ -133,7 +134,7 @@ EventFrame build_event_frame(const TabFrames& tab_frames, int pos, const Tooltip
 }
 
 void update_event_frame(const EventColumn& event_data_left, const EventColumn& event_data_right,
-                        ObservableText* str_next_events) {
+                        ObservableText* str_next_events, const SettingsFrame& settings) {
     // One reading of the clock for the whole refresh, so the line and every row stand for the same second.
     const Instant reading = clock::now();
     const Duration delay = EventsTZ::delay();
@@ -155,7 +156,7 @@ void update_event_frame(const EventColumn& event_data_left, const EventColumn& e
         for (const EventRecord& record : *column)
             record.time->set(countdowns[i++]);
 
-    // The alert trigger takes the first names and first remaining time here.
+    run_alert_trigger(next, event_data_left, event_data_right, settings);
 }
 
 void update_valid_events(const EventColumn& event_data_left, const EventColumn& event_data_right) {

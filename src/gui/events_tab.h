@@ -3,6 +3,7 @@
 
 #include "core/observable.h"
 #include "core/remote_documents.h"
+#include "gui/settings_tab.h"
 #include "gui/shell.h"
 
 #include <array>
@@ -32,9 +33,10 @@ EventFrame create_event_frame(const TabFrames& tab_frames, int pos);
 EventFrame build_event_frame(const TabFrames& tab_frames, int pos, const TooltipTexts& tooltip_texts);
 
 // One refresh: one reading of the clock, one search, every countdown computed before any is written, the
-// next-events line, then the hand-over to the alert trigger. The ticker runs it every second.
+// next-events line, then the alert trigger, which reads the Settings tab's switches. The ticker runs it every
+// second.
 void update_event_frame(const EventColumn& event_data_left, const EventColumn& event_data_right,
-                        ObservableText* str_next_events);
+                        ObservableText* str_next_events, const SettingsFrame& settings);
 
 // Replaces the selection with the ticked events in display order.
 void update_valid_events(const EventColumn& event_data_left, const EventColumn& event_data_right);

@@ -1,8 +1,10 @@
 // The Events tab (built from tooltip texts already read) and the Schedule tab.
+#include "core/alerts.h"
 #include "core/clock.h"
 #include "core/documents.h"
 #include "core/event.h"
 #include "core/global_vars.h"
+#include "core/message_queue.h"
 #include "core/schedule.h"
 #include "gui/events_tab.h"
 #include "gui/schedule_tab.h"
@@ -17,6 +19,7 @@
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTest>
 
@@ -119,6 +122,7 @@ private slots:
     void refresh_data();
     void refresh();
     void refresh_runs_again_and_shows_unticking();
+    void refresh_ends_with_the_alert_trigger();
 
     void schedule_tab_data();
     void schedule_tab();
@@ -144,6 +148,7 @@ private:
 
     RootWindow* root_ = nullptr;
     TabFrames tab_frames_{};
+    SettingsFrame settings_; // the alert switches the refresh reads; Sound Alerts off unless a test ticks it
     tavrel::test::LocalZone zone_restorer_; // puts the local zone back when the tests end
 };
 
@@ -158,9 +163,18 @@ void TestTabs::init() {
     root_ = new RootWindow;
     tab_frames_ = create_tab_frames(root_);
     Globals::activity_log = create_activity_log(root_);
+    settings_ = SettingsFrame{new ObservableBool(false, root_), new VoiceBox(root_),  new ObservableBool(true, root_),
+                              new ObservableBool(true, root_), new SecondsEntry(root_), new VolumeSlider(root_)};
+    Globals::announcement_start_made = false;
+    Globals::announcement_pre_made = false;
+    Globals::previous_remaining_time = std::chrono::days{14};
 }
 
 void TestTabs::cleanup() {
+    // Announcers read the tick states of the window about to be deleted.
+    QVERIFY(wait_for_announcers(std::chrono::seconds{60}));
+    while (message_queue.take_for(std::chrono::milliseconds{0})) {
+    }
     ToolTip::hide();
     delete root_;
     root_ = nullptr;
@@ -373,7 +387,7 @@ void TestTabs::refresh() {
     for (const QString& name : ticked)
         record(frame, name).variable->set(true);
 
-    update_event_frame(frame.event_data_left, frame.event_data_right, frame.str_next_events);
+    update_event_frame(frame.event_data_left, frame.event_data_right, frame.str_next_events, settings_);
     QCOMPARE(frame.str_next_events->get(), line);
     QCOMPARE(root_->findChild<QLabel*>(QStringLiteral("label_next_events"))->text(), line);
 
@@ -392,12 +406,12 @@ void TestTabs::refresh_runs_again_and_shows_unticking() {
     connect_selection(frame.event_data_left, frame.event_data_right);
     for (const char* name : {"Ghost Hunt", "Roc", "Medusa"})
         record(frame, QString::fromLatin1(name)).variable->set(true);
-    update_event_frame(frame.event_data_left, frame.event_data_right, frame.str_next_events);
+    update_event_frame(frame.event_data_left, frame.event_data_right, frame.str_next_events, settings_);
     QCOMPARE(frame.str_next_events->get(), QStringLiteral("Next Event: Roc in 1:00:00 -> Medusa in 2:00:00"));
     // From here on the ticker runs the refresh, as start-up sets it.
     SecondTicker ticker;
     ticker.add("events refresh",
-               [&] { update_event_frame(frame.event_data_left, frame.event_data_right, frame.str_next_events); });
+               [&] { update_event_frame(frame.event_data_left, frame.event_data_right, frame.str_next_events, settings_); });
 
     fake_now = utc(2024, 5, 1, 15, 0, 1);
     QTRY_COMPARE(frame.str_next_events->get(), QStringLiteral("Next Event: Roc in 0:59:59 -> Medusa in 1:59:59"));
@@ -412,6 +426,37 @@ void TestTabs::refresh_runs_again_and_shows_unticking() {
         record(frame, QString::fromLatin1(name)).variable->set(false);
     QTRY_COMPARE(frame.str_next_events->get(), QStringLiteral("No Events selected!"));
     QCOMPARE(record(frame, QStringLiteral("Roc")).time->get(), QStringLiteral("03:59:59\t 20:00"));
+}
+
+// The refresh hands its search result to the alert trigger: the lines go to the activity log, the texts of the
+// events still ticked to the message queue, and the flags of Globals carry over to the next refresh.
+void TestTabs::refresh_ends_with_the_alert_trigger() {
+    const EventFrame frame = build_events();
+    connect_selection(frame.event_data_left, frame.event_data_right);
+    record(frame, QStringLiteral("Ghost Hunt")).variable->set(true);
+    QSignalSpy lines(Globals::activity_log, &ActivityLog::line_added);
+
+    fake_now = utc(2024, 5, 1, 17, 50, 0); // Ghost Hunt at 18:00 UTC, 600 s ahead
+    update_event_frame(frame.event_data_left, frame.event_data_right, frame.str_next_events, settings_);
+    QCOMPARE(lines.count(), 0); // Sound Alerts is off
+    QCOMPARE(Globals::previous_remaining_time, Duration(std::chrono::days{14}));
+
+    settings_.bool_soundalert->set(true);
+    update_event_frame(frame.event_data_left, frame.event_data_right, frame.str_next_events, settings_);
+    QCOMPARE(lines.count(), 1);
+    QCOMPARE(lines.at(0).at(0).toString(), QStringLiteral("[18:50:00] Ghost Hunt will start in 10 minutes..."));
+    QVERIFY(Globals::announcement_pre_made);
+    QVERIFY(wait_for_announcers(std::chrono::seconds{60}));
+    QCOMPARE(message_queue.take_for(std::chrono::seconds{0}),
+             std::optional<std::string>("Event: Ghost Hunt will start in 10 minutes."));
+
+    fake_now = utc(2024, 5, 1, 17, 59, 59);
+    update_event_frame(frame.event_data_left, frame.event_data_right, frame.str_next_events, settings_);
+    QCOMPARE(lines.count(), 2);
+    QCOMPARE(lines.at(1).at(0).toString(), QStringLiteral("[19:00:00] Ghost Hunt has started..."));
+    QVERIFY(wait_for_announcers(std::chrono::seconds{60}));
+    QCOMPARE(message_queue.take_for(std::chrono::seconds{0}), std::optional<std::string>("Event: Ghost Hunt has started."));
+    QCOMPARE(message_queue.take_for(std::chrono::seconds{0}), std::nullopt);
 }
 
 void TestTabs::schedule_tab_data() {
