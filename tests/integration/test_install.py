@@ -100,9 +100,11 @@ class InstallTest(unittest.TestCase):
                 wid = case.wait_window(MAIN_TITLE)
                 icon = subprocess.run(["xprop", "-id", wid, "_NET_WM_ICON"], env=case.display.env(),
                                       capture_output=True, text=True, timeout=30).stdout
-                # The window icon is clock.ico, read from the installed share folder: its largest frame is 256 px.
+                # The window icon is clock.ico, read from the installed share folder, with its frames of 16 to 48 px
+                # (xprop shows the first few of them).
                 self.assertIn("_NET_WM_ICON(CARDINAL)", icon, "the window has no icon")
-                self.assertIn("256 x 256", icon.replace("\t", " "), icon[:300])
+                for size in (16, 32, 48):
+                    self.assertIn(f"Icon ({size} x {size})", icon, "frames of the window icon")
                 poll_until(lambda: (case.work / "config.txt").exists(), 30, what="config.txt")
                 case.close_window(wid)
                 self.assertEqual(case.wait_exit(), 0, case.stderr())
