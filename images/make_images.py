@@ -4,6 +4,8 @@
     clock.ico      window icon: a blue wall clock (16, 32, 48 and 256 pixels)
     clock_old.ico  tray icon: a brass twin-bell alarm clock (16, 32 and 48 pixels)
     donation.png   a steaming coffee cup, 120 x 120 pixels
+    icon-48.png, icon-256.png, icon.svg
+                   the window icon's clock for the desktop's menu (48 and 256 pixels, and scalable)
 
 Only the standard library is used.  Every shape is a signed distance function
 in pixel coordinates; a pixel far from a shape's edge is taken as fully in or
@@ -442,6 +444,53 @@ def draw_coffee(size=120):
     return c.rgba_rows()
 
 
+def clock_svg(size=256):
+    """The window icon's wall clock as SVG, for the desktop's scalable icon: the same shapes as draw_clock at
+    `size` pixels, drawn as circles and round-capped lines."""
+    s = float(size)
+    cx = cy = s / 2.0
+    r = s * 0.46
+    face_r = r - s * 0.07
+    r_out = face_r - s * 0.05
+
+    def line(x1, y1, x2, y2, width, colour):
+        return ('<line x1="%.2f" y1="%.2f" x2="%.2f" y2="%.2f" stroke="#%s" stroke-width="%.2f" '
+                'stroke-linecap="round"/>' % (x1, y1, x2, y2, colour, width))
+
+    def hand_line(angle_deg, length, tail, width, colour):
+        a = math.radians(angle_deg)
+        ux, uy = math.sin(a), -math.cos(a)
+        return line(cx - ux * tail, cy - uy * tail, cx + ux * length, cy + uy * length, width, colour)
+
+    parts = [
+        '<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" viewBox="0 0 %d %d">' % (size, size, size, size),
+        '<defs>',
+        '<linearGradient id="rim" gradientUnits="userSpaceOnUse" x1="0" y1="0" x2="%d" y2="%d">'
+        '<stop offset="0" stop-color="#4f8fe0"/><stop offset="1" stop-color="#1d4f93"/></linearGradient>' % (size, size),
+        '<radialGradient id="face" gradientUnits="userSpaceOnUse" cx="%.2f" cy="%.2f" r="%.2f">'
+        '<stop offset="0" stop-color="#ffffff"/><stop offset="1" stop-color="#dfe8f3"/></radialGradient>'
+        % (cx - s * 0.1, cy - s * 0.12, s * 0.55),
+        '</defs>',
+        '<circle cx="%.2f" cy="%.2f" r="%.2f" fill="#000000" fill-opacity="0.25"/>' % (cx + s * 0.015, cy + s * 0.025, r),
+        '<circle cx="%.2f" cy="%.2f" r="%.2f" fill="url(#rim)"/>' % (cx, cy, r),
+        '<circle cx="%.2f" cy="%.2f" r="%.2f" fill="url(#face)"/>' % (cx, cy, face_r),
+    ]
+    for k in range(12):
+        major = k % 3 == 0
+        a = math.radians(k * 30)
+        ux, uy = math.sin(a), -math.cos(a)
+        r_in = r_out - (s * 0.10 if major else s * 0.05)
+        parts.append(line(cx + ux * r_in, cy + uy * r_in, cx + ux * r_out, cy + uy * r_out,
+                          s * (0.045 if major else 0.022), "2b3440"))
+    parts.append(hand_line((10 + 9 / 60.0) * 30.0, face_r * 0.52, face_r * 0.10, s * 0.07, "1f2630"))
+    parts.append(hand_line(9 * 6.0, face_r * 0.80, face_r * 0.12, s * 0.05, "1f2630"))
+    parts.append(hand_line(38 * 6.0, face_r * 0.86, face_r * 0.22, s * 0.018, "d9412b"))
+    parts.append('<circle cx="%.2f" cy="%.2f" r="%.2f" fill="#d9412b"/>' % (cx, cy, s * 0.04))
+    parts.append('<circle cx="%.2f" cy="%.2f" r="%.2f" fill="#ffffff"/>' % (cx, cy, s * 0.015))
+    parts.append('</svg>')
+    return ("\n".join(parts) + "\n").encode("ascii")
+
+
 def write(name, data):
     path = os.path.join(HERE, name)
     with open(path, "wb") as f:
@@ -453,6 +502,10 @@ def main():
     write("clock.ico", ico_bytes([(n, draw_clock(n)) for n in (16, 32, 48, 256)]))
     write("clock_old.ico", ico_bytes([(n, draw_old_clock(n)) for n in (16, 32, 48)]))
     write("donation.png", png_bytes(draw_coffee(120)))
+    # The desktop's menu icon of the installed program: the window icon's clock.
+    write("icon-48.png", png_bytes(draw_clock(48)))
+    write("icon-256.png", png_bytes(draw_clock(256)))
+    write("icon.svg", clock_svg(256))
 
 
 if __name__ == "__main__":

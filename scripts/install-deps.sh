@@ -14,6 +14,8 @@ packages=(
     xvfb openbox x11-utils x11-apps xdotool wmctrl imagemagick
     openssl ca-certificates python3 util-linux faketime libfaketime
     pulseaudio pulseaudio-utils sox valgrind tzdata locales iproute2 at-spi2-core dbus-daemon python3-pyatspi
+    # the installed desktop entry and AppStream file are checked by their validators
+    desktop-file-utils appstream
 )
 
 SUDO=""

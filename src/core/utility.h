@@ -5,7 +5,8 @@
 
 namespace tavrel {
 
-// The directory that holds the program's own files (the executable's folder).
+// The directory that holds the program's own files: PREFIX/share/tavrel-events for a program installed in
+// PREFIX/bin, else the executable's folder.
 QString resource_directory();
 
 // Joins a path relative to the resource directory to it; every backslash becomes a forward slash.
