@@ -14,6 +14,8 @@ packages=(
     xvfb openbox x11-utils x11-apps xdotool wmctrl imagemagick
     openssl ca-certificates python3 util-linux faketime libfaketime
     pulseaudio pulseaudio-utils sox valgrind tzdata locales iproute2 at-spi2-core dbus-daemon python3-pyatspi
+    # the Windows window list: cross-compiler (posix threads) and Wine to run its self-test
+    g++-mingw-w64-x86-64-posix wine64
 )
 
 SUDO=""
