@@ -160,8 +160,7 @@ int main() {
     const auto found = first_titled(*windows, "Game_Client1");
     check(found && found->handle == client.handle() && !found->minimised,
           "Game_Client1 is listed by its title, with its handle, not minimised");
-    check(listed_with(*windows, accented, "\xc3\x9c" "berpr\xc3\xbc" "fung1", false),
-          "accented title comes out as UTF-8");
+    check(listed_with(*windows, accented, "\303\234berpr\303\274fung1", false), "accented title comes out as UTF-8");
     check(listed_with(*windows, astral, "Clef \xf0\x9d\x84\x9e here", false),
           "title with a character outside the BMP keeps its surrogate pair as one 4-byte UTF-8 sequence");
     check(listed_with(*windows, lone, "Bad\xef\xbf\xbdtitle", false), "lone surrogate in a title becomes U+FFFD");

@@ -33,8 +33,12 @@ constexpr std::size_t max_windows = 16384;
 constexpr auto action_limit = std::chrono::milliseconds(1000);
 constexpr DWORD poll_step_ms = 10;
 
-bool is_high_surrogate(wchar_t c) { return c >= 0xD800 && c <= 0xDBFF; }
-bool is_low_surrogate(wchar_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
+bool is_high_surrogate(wchar_t c) {
+    return c >= 0xD800 && c <= 0xDBFF;
+}
+bool is_low_surrogate(wchar_t c) {
+    return c >= 0xDC00 && c <= 0xDFFF;
+}
 
 // UTF-16 to UTF-8. A lone surrogate becomes U+FFFD here, so the result does not depend on how the system's
 // converter treats ill-formed input.
@@ -78,9 +82,13 @@ std::string title_of(HWND window) {
     return to_utf8(std::move(buffer));
 }
 
-HWND to_hwnd(std::uint64_t handle) { return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle)); }
+HWND to_hwnd(std::uint64_t handle) {
+    return reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
+}
 
-std::uint64_t to_handle(HWND window) { return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(window)); }
+std::uint64_t to_handle(HWND window) {
+    return static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(window));
+}
 
 // Asks for a new show state. A window of another thread gets the request posted (ShowWindowAsync): ShowWindow
 // would wait for that thread, and a hung game client would then hang this program too.
@@ -95,8 +103,7 @@ void request_show_state(HWND window, int command) {
 // Waits within action_limit for the window to reach a state. Messages sent to this thread's windows meanwhile
 // are handled (PM_QS_SENDMESSAGE handles sent messages only; posted ones stay queued), because changing another
 // window's state may send some here and wait for their answer.
-template <typename Reached>
-bool wait_for(HWND window, Reached reached) {
+template <typename Reached> bool wait_for(HWND window, Reached reached) {
     const auto deadline = std::chrono::steady_clock::now() + action_limit;
     for (;;) {
         if (!IsWindow(window)) {
@@ -114,8 +121,7 @@ bool wait_for(HWND window, Reached reached) {
     }
 }
 
-template <typename Reached>
-bool act(const ClientWindow& target, int command, Reached reached) {
+template <typename Reached> bool act(const ClientWindow& target, int command, Reached reached) {
     const HWND window = to_hwnd(target.handle);
     if (window == nullptr || !IsWindow(window)) {
         return false;
@@ -172,6 +178,8 @@ public:
 
 } // namespace
 
-std::unique_ptr<WindowList> make_window_list() { return std::make_unique<Win32WindowList>(); }
+std::unique_ptr<WindowList> make_window_list() {
+    return std::make_unique<Win32WindowList>();
+}
 
 } // namespace tavrel
