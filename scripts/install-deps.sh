@@ -16,6 +16,8 @@ packages=(
     pulseaudio pulseaudio-utils sox valgrind tzdata locales iproute2 at-spi2-core dbus-daemon python3-pyatspi
     # the installed desktop entry and AppStream file are checked by their validators
     desktop-file-utils appstream
+    # the Windows window list: cross-compiler (posix threads) and Wine to run its self-test
+    g++-mingw-w64-x86-64-posix wine64
 )
 
 SUDO=""
