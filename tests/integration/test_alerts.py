@@ -14,6 +14,7 @@ Needs what test_events_tab.py needs, plus pulseaudio, pactl and the speech packa
 """
 import datetime
 import json
+import re
 import statistics
 import time
 import unittest
@@ -41,6 +42,8 @@ FALLBACK = "Spoken alerts are not working with one engine ("  # ... when one fai
 DEFAULT_COLOURS = {"default", "0,0,0"}  # fg-color of text in the default colour
 LINE_WAIT = 90.0  # for an alert line to appear, counted from the moment it is due
 CLOSE_LIMIT = 20.0  # for the process to end once the window is closed
+# speech-dispatcher's log line when it loads the symbol tables of the language a text is spoken in
+SPEECHD_LANGUAGE = re.compile(r"Failed to load symbols '[^']*' for locale '([^']*)'")
 QUIET_AFTER_SPEECH = 1.5  # seconds of silence after which the last text counts as spoken
 SILENT_SPAN = 6.0  # seconds after the start alert over which volume 0 must stay silent
 
@@ -231,6 +234,13 @@ class AlertsTest(unittest.TestCase):
                     self.assertGreater(length(start_sound), 2.0, "too little sound for two texts")
                     AlertsTest.delays.append(("pre (engine still starting)", start_sound[0][0] - pre_post))
                 self.assertLess(clock.real(shown_at) - launched, clock.lead, "start-up took longer than the lead")
+                if engine == "speech-dispatcher":
+                    # With no voice chosen the texts are spoken in the program's own language (LANG=C.UTF-8,
+                    # which speech-dispatcher calls "c"), not in one met while the voices were listed.
+                    log = LogFollower(case.dir / "run" / "speech-dispatcher" / "log" / "speech-dispatcher.log")
+                    languages = {m[1] for line in log.new_lines() if (m := SPEECHD_LANGUAGE.search(line))}
+                    print(f"speech-dispatcher spoke in: {sorted(languages)}", flush=True)
+                    self.assertLessEqual(languages, {"c"}, "texts spoken in another language")
                 # sox's view of the same recording: from the first to the last sound, a speech-like level.
                 seconds, rms = sox_stats(str(audio.save(case.logs / "recording.raw")))
                 print(f"sox: {seconds:.2f} s from the first to the last sound, RMS {rms:.1f} dB", flush=True)
