@@ -103,18 +103,16 @@ class AudioServer:
     def stretches(self, since=0.0):
         """[(first instant, last instant, peak magnitude)] of the stretches of sound played from `since` (wall
         clock) on, stretches closer than GAP merged."""
-        with self._lock:
-            data = bytes(self._data)
-            reads = list(self._reads)
+        data, reads, first = self._since(since)
         samples = array.array("h")
-        samples.frombytes(data[:len(data) // 2 * 2])
+        samples.frombytes(data[first:len(data) // 2 * 2])
         found = []
         for start in range(0, len(samples), BLOCK):
             peak = max(abs(s) for s in samples[start:start + BLOCK])
             if peak < AUDIBLE:
                 continue
-            at = self._instant(start * 2, reads)
-            end = self._instant(min(start + BLOCK, len(samples)) * 2, reads)
+            at = self._instant(first + start * 2, reads)
+            end = self._instant(first + min(start + BLOCK, len(samples)) * 2, reads)
             if end < since:
                 continue
             if found and at - found[-1][1] <= GAP:
@@ -125,17 +123,23 @@ class AudioServer:
 
     def peak(self, since=0.0):
         """The largest sample magnitude played from `since` (wall clock) on."""
+        data, _, first = self._since(since)
+        samples = array.array("h")
+        samples.frombytes(data[first:len(data) // 2 * 2])
+        return max((abs(s) for s in samples), default=0)
+
+    def _since(self, since):
+        """The recording, its reads, and the (even) byte offset of the first read that ended at `since` or later:
+        the samples played before it need not be looked at."""
         with self._lock:
             data = bytes(self._data)
             reads = list(self._reads)
-        start = 0
+        first = 0
         for end, at in reads:
             if at >= since:
                 break
-            start = end
-        samples = array.array("h")
-        samples.frombytes(data[start:len(data) // 2 * 2])
-        return max((abs(s) for s in samples), default=0)
+            first = end
+        return data, reads, first // 2 * 2
 
     def save(self, path):
         """Writes the recording as raw s16le mono at RATE (for sox)."""
