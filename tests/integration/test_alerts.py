@@ -32,7 +32,7 @@ BANNER = "~~~ Tavrel Events ~~~"
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 SERVER_ZONE = datetime.timezone(datetime.timedelta(hours=3))
 EVENT = "Ghost Hunt"
-SCHEDULE = json.dumps({EVENT: {"Wednesday": ["18:00"]}, "Roc": {"Thursday": ["18:00"]}})
+SCHEDULE = json.dumps({EVENT: {"Wednesday": ["18:00"]}})
 DOCS = {"version.txt": "1.8\n", "events.json": SCHEDULE, "config.yaml": 'server_delay_new: 0\ndisclaimer: ""\n',
         "tooltips.yaml": "{}\n"}
 PRE = 15  # the seconds entry: the pre alert comes this many seconds before the start
@@ -141,9 +141,7 @@ class AlertsTest(unittest.TestCase):
     def check_alert_lines(self, entries, clock, pre_line, pre_seconds, shown_at):
         """Each alert line exactly once, in the default colour, at the right second. Returns the faked second
         in which each alert was posted: {"pre": s, "start": s}."""
-        texts = [text for _, text, _ in entries]
-        for line in (pre_line, START_LINE):
-            self.assertEqual(texts.count(line), 1, f"{line!r} in the activity log {texts}")
+        texts = self.assert_once(entries, [pre_line, START_LINE])
         by_text = {text: (stamp_text, colours) for stamp_text, text, colours in entries}
         # The start line is stamped one second ahead: with the second at which the occurrence begins.
         self.assertEqual(by_text[START_LINE][0], stamp(clock.start), "the start line's stamp")
@@ -158,6 +156,12 @@ class AlertsTest(unittest.TestCase):
         self.assertFalse([t for t in texts if t.startswith(FAILURE)], "the speech worker reported a failure")
         print(f"\nalert lines: {by_text[pre_line][0]} {pre_line} | {by_text[START_LINE][0]} {START_LINE}", flush=True)
         return {"pre": allowed[by_text[pre_line][0]], "start": clock.start - 1}
+
+    def assert_once(self, entries, lines):
+        texts = [text for _, text, _ in entries]
+        for line in lines:
+            self.assertEqual(texts.count(line), 1, f"{line!r} in the activity log {texts}")
+        return texts
 
     def close(self, case, wid):
         """Closes the window as a user does; returns the seconds until the process was gone."""
@@ -206,7 +210,9 @@ class AlertsTest(unittest.TestCase):
                     return after and audio.recorded_until() - after[-1][1] >= QUIET_AFTER_SPEECH
                 poll_until(spoken, LINE_WAIT, interval=0.3, what="speech after the start alert")
                 stretches = audio.stretches(since=launched)
-                engine, owners, fallback = self.engine_heard(audio, self.entries(case))
+                later = self.entries(case)
+                self.assert_once(later, [pre_line, START_LINE])  # and no second alert in the refreshes since
+                engine, owners, fallback = self.engine_heard(audio, later)
                 print(f"engine that spoke: {engine} (playback streams of {owners}); fallback lines: {fallback}",
                       flush=True)
                 case.note(f"engine {engine}")
@@ -270,11 +276,13 @@ class AlertsTest(unittest.TestCase):
                 poll_until(lambda: self.engine_heard(audio, [])[0] != "none"
                            and audio.recorded_until() >= start_post + SILENT_SPAN,
                            LINE_WAIT, interval=0.3, what="the engine's playback stream")
-                engine, owners, fallback = self.engine_heard(audio, self.entries(case))
+                later = self.entries(case)
+                self.assert_once(later, [pre_line, START_LINE])
+                engine, owners, fallback = self.engine_heard(audio, later)
                 print(f"volume 0: engine {engine}, playback streams of {owners}; fallback lines: {fallback}",
                       flush=True)
                 self.assertLess(audio.peak(since=launched), AUDIBLE, "sound at volume 0")
-                self.assertFalse([t for _, t, _ in self.entries(case) if t.startswith(FAILURE)],
+                self.assertFalse([t for _, t, _ in later if t.startswith(FAILURE)],
                                  "the speech worker reported a failure")
                 self.close(case, wid)
             finally:
