@@ -110,6 +110,10 @@ public:
     void set_volume(double fraction) override { speech_->setVolume(fraction); }
     std::vector<EngineVoice> voices() override {
         std::vector<EngineVoice> list;
+        // Listing walks through every locale; the engine's own choice is put back afterwards, so that the
+        // identifier "0" keeps the default voice rather than the last locale listed.
+        const QLocale default_locale = speech_->locale();
+        const QVoice default_voice = speech_->voice();
         const QList<QLocale> locales = speech_->availableLocales();
         for (const QLocale& locale : locales) {
             speech_->setLocale(locale);
@@ -119,6 +123,8 @@ public:
                 list.push_back({voice.name(), QString::number(all_.size())});
             }
         }
+        speech_->setLocale(default_locale);
+        speech_->setVoice(default_voice);
         return list;
     }
     void set_voice(const QString& id) override {

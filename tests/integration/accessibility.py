@@ -82,6 +82,14 @@ class Accessibility:
         return self._checked(f"finding {role} {name!r}", "extents", "--role", role, "--name", name,
                              "--wait", str(wait), timeout=wait + SLACK)
 
+    def text(self, role, prefix, prune=(), wait=WAIT):
+        """The node (as in `tree`, without children) of the first object of `role` whose text starts with
+        `prefix`, not looking inside objects of the `prune` roles."""
+        args = ["text", "--role", role, "--prefix", prefix, "--wait", str(wait)]
+        for name in prune:
+            args += ["--prune", name]
+        return self._checked(f"{role} starting with {prefix!r}", *args, timeout=wait + SLACK)["node"]
+
 
 def find_nodes(nodes, pred):
     """Every node of an accessible tree (list of windows) for which `pred` holds, depth first."""

@@ -11,6 +11,7 @@ while every test case starts a bus of its own. Output is JSON on standard output
     atspi_tool.py sample-rows --pid PID --event NAME... [--regex RE...] --seconds S [--interval S] [--wait S]
     atspi_tool.py extents --pid PID --role ROLE --name NAME [--wait S]
     atspi_tool.py act    --pid PID --role ROLE --name NAME [--action NAME] [--wait S]
+    atspi_tool.py text   --pid PID --role ROLE --prefix TEXT [--prune ROLE...] [--wait S]
 """
 import argparse
 import json
@@ -269,6 +270,42 @@ def cmd_act(args):
     return {"done": Atspi.Action.do_action(hit, index), "actions": names}
 
 
+def cmd_text(args):
+    """The first object of the role whose text starts with the prefix, as `tree` gives a node (without its
+    children). Objects of the --prune roles are not looked into: a list of thousands of items (a combo box's)
+    takes seconds to walk."""
+    deadline = time.monotonic() + args.wait
+    app = find_app(args.pid, args.wait)
+    if app is None:
+        return {"error": "application not found"}
+    prune = set(args.prune or [])
+
+    def walk(acc):
+        role = acc.get_role_name()
+        if role == args.role and "Text" in acc.get_interfaces():
+            length = Atspi.Text.get_character_count(acc)
+            if Atspi.Text.get_text(acc, 0, min(length, len(args.prefix))) == args.prefix:
+                return acc
+        if role in prune:
+            return None
+        for i in range(acc.get_child_count()):
+            child = acc.get_child_at_index(i)
+            if child is not None:
+                hit = walk(child)
+                if hit is not None:
+                    return hit
+        return None
+    while True:
+        hit = walk(app)
+        if hit is not None:
+            found = node(hit, [1])
+            found.pop("children", None)
+            return {"node": found}
+        if time.monotonic() >= deadline:
+            return {"error": f"no {args.role} starting with {args.prefix!r}"}
+        time.sleep(0.1)
+
+
 def main(argv):
     p = argparse.ArgumentParser()
     sub = p.add_subparsers(dest="cmd", required=True)
@@ -305,9 +342,16 @@ def main(argv):
         x.add_argument("--wait", type=float, default=10)
         if name == "act":
             x.add_argument("--action")
+    x = sub.add_parser("text")
+    x.add_argument("--pid", type=int, required=True)
+    x.add_argument("--role", required=True)
+    x.add_argument("--prefix", required=True)
+    x.add_argument("--prune", action="append")
+    x.add_argument("--wait", type=float, default=10)
     args = p.parse_args(argv)
     result = {"tree": cmd_tree, "press": cmd_press, "sample": cmd_sample, "rows": cmd_rows,
-              "sample-rows": cmd_sample_rows, "extents": cmd_extents, "act": cmd_act}[args.cmd](args)
+              "sample-rows": cmd_sample_rows, "extents": cmd_extents, "act": cmd_act,
+              "text": cmd_text}[args.cmd](args)
     json.dump(result, sys.stdout)
     return 1 if "error" in result else 0
 

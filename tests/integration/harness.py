@@ -220,6 +220,14 @@ class Case:
     def _spawn(self, name, argv, *, env=None, cwd=None):
         return self.group.spawn(name, argv, env=env or self._env(), cwd=cwd or self.dir)
 
+    def spawn(self, name, argv, *, env=None):
+        """Starts a helper process of this case, stopped with the others at the end (e.g. an audio server)."""
+        return self._spawn(name, argv, env=env)
+
+    def env(self):
+        """The environment of the case's processes: its HOME, XDG_RUNTIME_DIR, display, session bus and zone."""
+        return self._env()
+
     # -- the working folder --------------------------------------------------------------------------------------
 
     def _mount(self, *argv):
