@@ -1,8 +1,10 @@
 // Game client control with a fake window list and a fake tray: the two handlers, the tray mode and its "Open",
 // the lines on standard output, failed actions, no system tray; the footer buttons act on a press of the left
-// mouse button only; the once-a-second refresh goes on during a tray mode.
+// mouse button only; the once-a-second refreshes and the alerts go on during a tray mode.
+#include "core/alerts.h"
 #include "core/clock.h"
 #include "core/global_vars.h"
+#include "gui/alert_trigger.h"
 #include "gui/client_control.h"
 #include "gui/settings_tab.h"
 #include "gui/shell.h"
@@ -16,6 +18,7 @@
 #include <QPushButton>
 #include <QTemporaryFile>
 #include <QTest>
+#include <QTextEdit>
 
 #include <unistd.h>
 
@@ -448,19 +451,32 @@ void TestClientControl::buttons() {
 
 void TestClientControl::refresh_goes_on_during_tray_mode() {
     using tavrel::test::fake_now;
-    // The footer clock on the ticker, as start-up wires it; the fake clock moves while the tray mode is on.
+    // The footer clock and the alert trigger on the ticker, as start-up wires them; the fake clock moves while the
+    // tray mode is on, and the first event is about to start.
     tavrel::test::LocalZone zone(QByteArrayLiteral("UTC"));
     fake_now = Instant{std::chrono::sys_days{std::chrono::year{2024} / 5 / 1} + std::chrono::hours{10}};
     clock::set_source(&tavrel::test::read_fake_now);
+    Globals::announcement_start_made = false;
+    Globals::announcement_pre_made = false;
+    Globals::previous_remaining_time = std::chrono::days{14};
     create_tab_frames(root_);
     Globals::activity_log = create_activity_log(root_);
-    ObservableText* str_server_time = create_footer(root_, EventColumn{}, EventColumn{}, SettingsFrame{});
+    SettingsFrame settings;
+    settings.bool_soundalert = new ObservableBool(true, root_);
+    settings.bool_announce_start = new ObservableBool(true, root_);
+    settings.bool_announce_pre = new ObservableBool(false, root_);
+    settings.entry_announce_pre = new SecondsEntry(root_);
+    settings.entry_announce_pre->write(QStringLiteral("60"));
+    ObservableText* str_server_time = create_footer(root_, EventColumn{}, EventColumn{}, settings);
     auto* ticker = new SecondTicker(root_);
-    int runs_in_tray_mode = 0;
-    ticker->add("server clock refresh", [&] {
-        update_footer(str_server_time);
-        runs_in_tray_mode += in_tray_mode() ? 1 : 0;
+    int ticks_in_tray_mode = 0;
+    ticker->add("events refresh", [&] {
+        ticks_in_tray_mode += in_tray_mode() ? 1 : 0;
+        run_alert_trigger(NextEvents{"Roc", std::chrono::seconds{1}, std::nullopt, std::nullopt}, EventColumn{},
+                          EventColumn{}, settings);
     });
+    ticker->add("server clock refresh", [&] { update_footer(str_server_time); });
+    auto* log_view = root_->findChild<QTextEdit*>(QStringLiteral("activity_log"));
 
     windows_.listed.push_back({"Game_Client1", false, 1});
     iconify_tavrel_online(root_);
@@ -468,11 +484,15 @@ void TestClientControl::refresh_goes_on_during_tray_mode() {
     fake_now += std::chrono::minutes{5};
     QTRY_COMPARE_WITH_TIMEOUT(root_->findChild<QLabel*>(QStringLiteral("label_server_time"))->text(),
                               QStringLiteral("Server Time: 13:05:00"), 5000);
-    QVERIFY(runs_in_tray_mode >= 1);
+    QVERIFY(ticks_in_tray_mode >= 1);
+    QVERIFY(log_view->toPlainText().endsWith(QStringLiteral("] Roc has started...")));
     QVERIFY(in_tray_mode());
 
+    wait_for_announcers(std::chrono::seconds{5});
     clock::set_source(nullptr);
     Globals::activity_log = nullptr;
+    Globals::announcement_start_made = false;
+    Globals::previous_remaining_time = std::chrono::days{14};
 }
 
 // The code under test writes to standard output, which the tests capture: the test log goes to standard error.
