@@ -4,10 +4,12 @@
 #include "core/client_title.h"
 #include "core/global_vars.h"
 #include "core/utility.h"
+#include "gui/handlers.h"
 #include "platform/tray_icon.h"
 
 #include <QImageReader>
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdio>
@@ -22,8 +24,13 @@ QImage image;
 std::unique_ptr<WindowList> platform_windows;
 WindowList* replaced_windows = nullptr;
 
-// The icon of the tray mode that is on, if any.
+// The icon of the tray mode that is on, if any, and the timer that watches the notification area meanwhile.
 std::unique_ptr<TrayIcon> tray_mode_icon;
+QPointer<QTimer> tray_watch;
+
+// A notification area that has been gone for this many checks, one a second, is taken to be gone for good (a host
+// that restarts takes it back within about a second and a half).
+constexpr int tray_gone_checks = 3;
 
 // One line on standard output, flushed at once so that a reader outside sees it when it happens.
 void write_line(const QString& text) {
@@ -46,6 +53,40 @@ void restore(const ClientWindow& client) {
 void minimise_both(QWidget* root, const ClientWindow& client) {
     root->showMinimized();
     report(window_list().minimise(client), "No system tray: minimized ", "Could not minimize ", client);
+}
+
+// Ends the tray mode: the program's window and the game client's window are shown again and the icon goes.
+// Returns whether the game client's window came back.
+bool end_tray_mode(QWidget* root, const ClientWindow& client) {
+    if (root) {
+        root->show();
+        root->raise();
+        root->activateWindow();
+    }
+    const bool shown = window_list().show(client);
+    // Taken away only now, as the last step before the report; the icon's menu and the timer are deleted later.
+    tray_mode_icon->stop();
+    tray_mode_icon.reset();
+    if (tray_watch)
+        tray_watch->deleteLater();
+    tray_watch.clear();
+    return shown;
+}
+
+// Without the notification area the icon, and with it "Open", is out of reach: after a few seconds both windows
+// are brought back rather than left hidden for good.
+void watch_notification_area(QWidget* root, const ClientWindow& client) {
+    tray_watch = new QTimer(root);
+    auto missing = std::make_shared<int>(0);
+    QObject::connect(tray_watch, &QTimer::timeout, tray_watch, [root = QPointer<QWidget>(root), client, missing] {
+        run_handler("notification area check", [&] {
+            *missing = tray_icons().available() ? 0 : *missing + 1;
+            if (*missing < tray_gone_checks || !tray_mode_icon)
+                return;
+            report(end_tray_mode(root, client), "System tray gone: brought back ", "Could not show ", client);
+        });
+    });
+    tray_watch->start(1000);
 }
 
 } // namespace
@@ -124,22 +165,14 @@ void iconify_tavrel_online(QWidget* root) {
     }
     // The tray mode is on. The interface thread goes on with its event loop: the refreshes and alerts keep running.
     tray_mode_icon = std::move(icon);
+    watch_notification_area(root, *client);
 }
 
 std::function<void()> create_on_select(QWidget* root, const ClientWindow& client) {
     return [root = QPointer<QWidget>(root), client] {
         if (!tray_mode_icon)
             return;
-        if (root) {
-            root->show();
-            root->raise();
-            root->activateWindow();
-        }
-        const bool shown = window_list().show(client);
-        // Taken away only now, as the last step before the report; the icon's menu is deleted later.
-        tray_mode_icon->stop();
-        tray_mode_icon.reset();
-        report(shown, "Hidden ", "Could not show ", client);
+        report(end_tray_mode(root, client), "Hidden ", "Could not show ", client);
     };
 }
 

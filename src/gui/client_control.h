@@ -30,8 +30,9 @@ std::optional<ClientWindow> find_client_window();
 void minimize_tavrel_online();
 
 // "Hide Client": hides the program's window `root` and the game client's window and shows the tray icon, whose
-// "Open" brings both back. Returns at once; the tray mode lasts until "Open" is picked. Restores a minimised
-// game client window instead; without a notification area it minimises both windows instead.
+// "Open" brings both back. Returns at once; the tray mode lasts until "Open" is picked, or until the notification
+// area has been gone for a few seconds, when both windows come back by themselves. Restores a minimised game client
+// window instead; without a notification area it minimises both windows instead.
 void iconify_tavrel_online(QWidget* root);
 
 // The "Open" action of one tray mode: shows `root` and `client` again, removes the tray icon and reports.

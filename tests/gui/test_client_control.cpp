@@ -200,6 +200,7 @@ private slots:
     void handlers();
     void tray_icon_made_as_specified();
     void output_written_at_once();
+    void notification_area_gone_brings_both_back();
     void buttons_data();
     void buttons();
     void refresh_goes_on_during_tray_mode();
@@ -392,6 +393,19 @@ void TestClientControl::output_written_at_once() {
     output_->restore();
     // lines() flushes stdout, now the terminal again; the file holds what the handler wrote itself.
     QCOMPARE(output_->lines(), QStringList{QStringLiteral("Minimized Game_Client1 window")});
+}
+
+void TestClientControl::notification_area_gone_brings_both_back() {
+    windows_.listed.push_back({"Game_Client1", false, 1});
+    iconify_tavrel_online(root_);
+    QVERIFY(in_tray_mode());
+    // The host of the icons ends: "Open" is out of reach.
+    tray_.area = false;
+    QTRY_VERIFY_WITH_TIMEOUT(!in_tray_mode(), 10000);
+    QCOMPARE(output_->lines(), QStringList{QStringLiteral("System tray gone: brought back Game_Client1 window")});
+    QCOMPARE(window_state(root_), QStringLiteral("shown"));
+    QCOMPARE(windows_.state(1), QStringLiteral("normal"));
+    QCOMPARE(tray_.visible, 0);
 }
 
 void TestClientControl::buttons_data() {
