@@ -1,7 +1,7 @@
 """Game client control of the built program, seen from outside: real game windows (xmessage) under openbox, the
 footer's "Minimize Client" and "Hide Client" pressed with the real mouse, the game window's state read from the
 window manager's properties, the tray icon in a real notification area (trayer) and its "Open" picked with the
-mouse, and the program's standard-output lines in order.
+mouse, the notification area ending during a tray mode, and the program's standard-output lines in order.
 
     python3 tests/integration/test_client_control.py --program build/tavrel-events [--base-url URL] [-v] [-k NAME]
 
@@ -205,13 +205,25 @@ class MinimizeAndHide(ClientControlCase):
             self.assertEqual(self.press("Minimize Client", 1), ["Restored Other_Client window"])
             self.wait_state(other, "normal", "the other game window")
 
+            # The notification area ends during a tray mode (now of Other_Client, listed first): without it "Open"
+            # is out of reach, so both windows come back by themselves.
+            before = len(self.lines())
+            self.press("Hide Client")
+            self.wait_state(other, "withdrawn", "the other game window")
+            poll_until(self.tray_icon, WAIT, what="the tray icon")
+            next(p for p in case.group.procs if p.name == "trayer").stop()
+            poll_until(lambda: len(self.lines()) > before, WAIT, what="the line after the tray went")
+            self.assertEqual(self.lines()[before:], ["System tray gone: brought back Other_Client window"])
+            self.assertEqual(self.state(other), "normal")
+            self.wait_state(self.main, "normal", "the program's window")
+
             # Every line, in order; the settings file's line comes first.
             self.assertEqual([line for line in self.lines() if not line.startswith("[INFO]")],
                              ["Window not found", "Window not found", "Minimized Game_Client1 window",
                               "Restored Game_Client1 window", "Minimized Game_Client1 window",
                               "Restored Game_Client1 window", "Hidden Game_Client1 window",
                               "Hidden Game_Client1 window", "Minimized Other_Client window",
-                              "Restored Other_Client window"])
+                              "Restored Other_Client window", "System tray gone: brought back Other_Client window"])
             case.close_window(f"{self.main:#x}")
             self.assertEqual(case.wait_exit(), 0, case.stderr())
 
