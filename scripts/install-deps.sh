@@ -11,7 +11,7 @@ packages=(
     qt6-qpa-plugins qt6-speech-speechd-plugin qt6-speech-flite-plugin
     speech-dispatcher speech-dispatcher-espeak-ng espeak-ng xdg-utils
     # tests and the demo: virtual display, window manager, X tools, HTTPS on loopback, faked clock
-    xvfb openbox x11-utils x11-apps xdotool wmctrl imagemagick
+    xvfb openbox trayer x11-utils x11-apps xdotool wmctrl imagemagick
     openssl ca-certificates python3 util-linux faketime libfaketime
     pulseaudio pulseaudio-utils sox valgrind tzdata locales iproute2 at-spi2-core dbus-daemon python3-pyatspi
     # the installed desktop entry and AppStream file are checked by their validators

@@ -4,6 +4,7 @@
 #include "core/config_manager.h"
 #include "core/event.h"
 #include "core/global_vars.h"
+#include "gui/client_control.h"
 #include "gui/handlers.h"
 #include "gui/settings_tab.h"
 #include "gui/stored_settings.h"
@@ -248,6 +249,12 @@ ObservableText* create_footer(RootWindow* root, const EventColumn& event_data_le
     add_hover_text(btn_save_config, []() -> QString {
         return QStringLiteral("Saves the current config to ") + config_path_for_messages();
     });
+    // The two client buttons act when the left mouse button goes down on them, not as button commands: a release,
+    // the keyboard or an accessibility "Press" does nothing, so they take no keyboard focus either.
+    for (QPushButton* button : {btn_hide_client, btn_icon_client})
+        button->setFocusPolicy(Qt::NoFocus);
+    bind_left_press(btn_hide_client, [] { minimize_tavrel_online(); });
+    bind_left_press(btn_icon_client, [root] { iconify_tavrel_online(root); });
     add_hover_text(btn_hide_client, []() -> QString {
         return QStringLiteral("Hides the client to the system tray.\n"
                               "App needs to be run as administrator in order to work.");

@@ -1,0 +1,77 @@
+// The tray icon through the toolkit's QSystemTrayIcon.
+#include "tray_icon.h"
+
+#include <QAction>
+#include <QIcon>
+#include <QMenu>
+#include <QPixmap>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+namespace tavrel {
+
+namespace {
+
+class SystemTrayIcon final : public TrayIcon {
+public:
+    SystemTrayIcon(const QString& name, const QImage& image, const QString& title, std::vector<TrayMenuItem> items)
+        : icon_(new QSystemTrayIcon), menu_(new QMenu) {
+        icon_->setObjectName(name);
+        icon_->setIcon(QIcon(QPixmap::fromImage(image)));
+        icon_->setToolTip(title);
+        for (TrayMenuItem& item : items) {
+            QAction* action = menu_->addAction(item.label);
+            QObject::connect(action, &QAction::triggered, action, [run = std::move(item.action)] {
+                if (run)
+                    run();
+            });
+        }
+        icon_->setContextMenu(menu_);
+    }
+    ~SystemTrayIcon() override { stop(); }
+
+    bool show() override {
+        if (!icon_ || !QSystemTrayIcon::isSystemTrayAvailable())
+            return false;
+        icon_->show();
+        return icon_->isVisible();
+    }
+
+    void stop() override {
+        // Later, not now: stop may be called from inside the menu's own signal.
+        if (icon_) {
+            icon_->hide();
+            icon_->deleteLater();
+        }
+        if (menu_) {
+            menu_->hide();
+            menu_->deleteLater();
+        }
+        icon_.clear();
+        menu_.clear();
+    }
+
+private:
+    QPointer<QSystemTrayIcon> icon_;
+    QPointer<QMenu> menu_;
+};
+
+class SystemTrayIcons final : public TrayIcons {
+public:
+    bool available() override { return QSystemTrayIcon::isSystemTrayAvailable(); }
+    std::unique_ptr<TrayIcon> make(const QString& name, const QImage& image, const QString& title,
+                                   std::vector<TrayMenuItem> menu) override {
+        return std::make_unique<SystemTrayIcon>(name, image, title, std::move(menu));
+    }
+};
+
+SystemTrayIcons real_icons;
+TrayIcons* current = nullptr;
+
+} // namespace
+
+TrayIcons& tray_icons() { return current ? *current : real_icons; }
+
+void set_tray_icons(TrayIcons* icons) { current = icons; }
+
+} // namespace tavrel
