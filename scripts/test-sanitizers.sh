@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the unit tests, the widget tests and the fuzz targets' seed replays with g++ under AddressSanitizer
-# and UndefinedBehaviorSanitizer in build-asan/, and runs them (not the integration tests). Fails on any
-# failing test and on any sanitizer report. Run scripts/install-deps.sh first.
+# and UndefinedBehaviorSanitizer in build-asan/, and runs them (not the integration tests); then the tests whose
+# code runs on several threads (announcers, the message queue, the speech worker) under ThreadSanitizer in
+# build-tsan/. Fails on any failing test and on any sanitizer report. Run scripts/install-deps.sh first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,6 +24,18 @@ export UBSAN_OPTIONS="halt_on_error=1:print_stacktrace=1:log_path=$reports/ubsan
 
 status=0
 (cd build-asan && ctest --output-on-failure --parallel "$jobs" --timeout 900 -E integration_) || status=1
+
+# ThreadSanitizer: the tests that run announcers, the queue and the speech worker on threads of their own.
+thread_tests=(unit_test_alerts gui_test_speech_worker)
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVREL_TSAN=ON >/dev/null
+cmake --build build-tsan --target "${thread_tests[@]}" --parallel "$jobs"
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/tests/tsan.supp:log_path=$reports/tsan"
+for test in "${thread_tests[@]}"; do
+    (cd build-tsan && QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 "tests/$test") >/dev/null || {
+        echo "test-sanitizers: $test failed under ThreadSanitizer"
+        status=1
+    }
+done
 
 if compgen -G "$reports/*" >/dev/null; then
     echo "test-sanitizers: sanitizer reports:"

@@ -138,21 +138,25 @@ void start_announcer(std::string first_names, EventColumn event_data_left, Event
         ++running_announcers;
     }
     // Counted rather than joined, so that the end of the process can wait for them with a limit.
+    // The count drops as the thread's last act, and the waiter is woken under the lock: once a waiter sees no
+    // announcer running, none touches the program's state, the mutex or the condition any more.
     struct Ended {
         ~Ended() {
-            {
-                const std::lock_guard lock(announcers_mutex);
-                --running_announcers;
-            }
+            const std::lock_guard lock(announcers_mutex);
+            --running_announcers;
             announcer_ended.notify_all();
         }
     };
     try {
         std::thread([names = std::move(first_names), left = std::move(event_data_left),
-                     right = std::move(event_data_right), pre_announce_time, mode] {
+                     right = std::move(event_data_right), pre_announce_time, mode]() mutable {
             const Ended ended;
+            // The announcer's data is released before it counts itself out.
+            const std::string own_names = std::move(names);
+            const EventColumn own_left = std::move(left);
+            const EventColumn own_right = std::move(right);
             try {
-                announce_event(names, left, right, pre_announce_time, mode);
+                announce_event(own_names, own_left, own_right, pre_announce_time, mode);
             } catch (...) {
                 // A failing announcer ends alone; the texts it posted stay posted.
             }
