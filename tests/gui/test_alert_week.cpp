@@ -101,6 +101,7 @@ struct ExpectedAlert {
 struct Expectation {
     std::vector<ExpectedAlert> alerts;
     int occurrences = 0; // (instant, event) pairs that get their start alert within the week
+    std::vector<Instant> instants; // of the ticked events, also those unticked later
 };
 
 // The alerts worked out from the timetable alone. An occurrence is announced at its start by the refresh that
@@ -142,6 +143,8 @@ Expectation expected_alerts(const nlohmann::ordered_json& timetable, seconds lea
     Expectation expected;
     std::optional<Instant> previous;
     for (const auto& [at, all_names] : instants) {
+        if (std::any_of(all_names.begin(), all_names.end(), [](const QString& n) { return ticked_events.contains(n); }))
+            expected.instants.push_back(at);
         // An instant none of whose events is still ticked when it begins is not an instant of the selection.
         if (names_at(all_names, at - 1s).isEmpty())
             continue;
@@ -247,22 +250,27 @@ void TestAlertWeek::week_data() {
     QTest::addColumn<QString>("unticked");
     QTest::addColumn<QDateTime>("untick_at_time");
     QTest::addColumn<int>("occurrences");
+    QTest::addColumn<bool>("every_second");
 
     const QDateTime never;
     const auto server_time = [](const char* iso) {
         return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
     };
-    QTest::newRow("empty entry: 600 s") << QString() << u"10 minutes"_s << QString() << never << 95;
+    // One row every second of the week; the others jump the quiet stretches to keep the test quick.
+    QTest::newRow("empty entry: 600 s, every second") << QString() << u"10 minutes"_s << QString() << never << 95
+                                                      << true;
     // Medusa is unticked at 22:59:10 on Wednesday (server clock), after the pre alert for "Capture the Flag,
     // Medusa" at 23:00 and before its start alert; its three later occurrences go unannounced.
     QTest::newRow("90 s, Medusa unticked between pre and start alert")
         << u"90"_s << u"1 minutes and 30 seconds"_s << u"Medusa"_s << server_time("2024-06-19T22:59:10+03:00")
-        << 92;
+        << 92 << false;
     // Unticked at 13:07:31 on Wednesday, an hour after a Medusa occurrence and ten hours before the next.
     QTest::newRow("7200 s, longer than some gaps; Medusa unticked Wednesday afternoon")
-        << u"7200"_s << u"120 minutes"_s << u"Medusa"_s << server_time("2024-06-19T13:07:31+03:00") << 92;
-    QTest::newRow("1 s: both alerts in one refresh") << u"1"_s << u"1 seconds"_s << QString() << never << 95;
-    QTest::newRow("0: no pre alert") << u"0"_s << QString() << QString() << never << 95;
+        << u"7200"_s << u"120 minutes"_s << u"Medusa"_s << server_time("2024-06-19T13:07:31+03:00") << 92
+        << false;
+    QTest::newRow("1 s: both alerts in one refresh") << u"1"_s << u"1 seconds"_s << QString() << never << 95
+                                                     << false;
+    QTest::newRow("0: no pre alert") << u"0"_s << QString() << QString() << never << 95 << false;
 }
 
 void TestAlertWeek::week() {
@@ -271,6 +279,7 @@ void TestAlertWeek::week() {
     QFETCH(QString, unticked);
     QFETCH(QDateTime, untick_at_time);
     QFETCH(int, occurrences);
+    QFETCH(bool, every_second);
     const Instant untick_at = untick_at_time.isValid() ? Instant{seconds{untick_at_time.toSecsSinceEpoch()}}
                                                        : week_end + days{1};
 
@@ -307,18 +316,38 @@ void TestAlertWeek::week() {
         worker.join();
     });
 
-    // Every second of the week, as the ticker runs the refresh. The ticker comes back only a second later, by
-    // which time the announcers of the refresh have long posted their texts: waiting for them here keeps that
-    // order, however fast the simulated seconds follow each other.
+    // The readings, one second apart as the ticker gives them, either through the whole week or only from lead +
+    // 3 s before each instant of the ticked events to 3 s after it (and around the untick). Across the quiet
+    // stretches between, the clock jumps ahead as it does for the ticker when a tick comes late (a busy or
+    // suspended machine): the refresh sees one larger step, in which no occurrence begins and no alert is due.
+    std::vector<std::pair<Instant, Instant>> stepped{{week_begin, week_end}};
+    if (!every_second) {
+        stepped = {{untick_at - 3s, untick_at + 3s}};
+        for (const Instant at : expected.instants)
+            stepped.push_back({at - lead - 3s, at + 3s});
+        std::sort(stepped.begin(), stepped.end());
+    }
+    // The ticker comes back only a second later, by which time the announcers of a refresh have long posted
+    // their texts: waiting for them here keeps that order, however fast the simulated seconds follow each other.
     QElapsedTimer timer;
     timer.start();
-    for (Instant now = week_begin; now < week_end; now += 1s) {
-        if (now == untick_at)
+    int refreshes = 0;
+    bool untick_done = unticked.isEmpty();
+    for (auto [now, span] = std::pair{week_begin, stepped.cbegin()}; now < week_end;) {
+        if (!untick_done && now >= untick_at) {
+            QCOMPARE(now, untick_at);
             event_box(unticked)->click();
+            untick_done = true;
+        }
         fake_now = now;
         update_event_frame(events_.event_data_left, events_.event_data_right, events_.str_next_events, settings_);
+        ++refreshes;
         if (!wait_for_announcers(60s))
             QFAIL("an announcer did not end");
+        now += 1s;
+        while (span != stepped.cend() && span->second < now)
+            ++span;
+        now = span == stepped.cend() ? week_end : std::max(now, span->first);
     }
     const qint64 refresh_ms = timer.elapsed();
 
@@ -327,13 +356,13 @@ void TestAlertWeek::week() {
     message_queue.put(last.toStdString());
     {
         std::unique_lock lock(spoken->mutex);
-        const bool drained =
-            spoken->changed.wait_for(lock, 60s, [&] { return !spoken->texts.isEmpty() && spoken->texts.last() == last; });
+        const bool drained = spoken->changed.wait_for(
+            lock, 60s, [&] { return !spoken->texts.isEmpty() && spoken->texts.last() == last; });
         QVERIFY(drained);
         spoken->texts.removeLast();
     }
     qInfo("%d occurrences, %d alerts; %d refreshes took %lld ms", expected.occurrences, int(expected.alerts.size()),
-          int(duration_cast<seconds>(week_end - week_begin).count()), refresh_ms);
+          refreshes, refresh_ms);
 
     QStringList expected_lines;
     QStringList expected_texts;
