@@ -76,6 +76,7 @@ private:
 
 // The events ticked for the week: "Fence Trade" at 21:00 and "Ghost Hunt" at 21:15 every day, "BA Job" and
 // "Roc" together at 18:00, "Capture the Flag" and "Medusa" together at 23:00, "Daily Reset" an hour later.
+// Unticked "Fortress War" and "BA Guild" share 21:00 with "Fence Trade" on some days and must not be named.
 const QStringList ticked_events{u"Ghost Hunt"_s,       u"BA Job"_s, u"Fence Trade"_s, u"Capture the Flag"_s,
                                 u"Roc"_s,              u"Medusa"_s, u"Daily Reset"_s};
 
