@@ -5,8 +5,10 @@
 
 #include <condition_variable>
 #include <cstdint>
+#include <future>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace tavrel {
 
@@ -41,6 +43,8 @@ std::string lead_words(Duration pre_announce_time) {
 std::mutex announcers_mutex;
 std::condition_variable announcer_ended;
 int running_announcers = 0;
+// Ready once the announcer started last has posted its texts (or has ended without posting); none at first.
+std::shared_future<void> last_announcer_posted;
 
 } // namespace
 
@@ -133,9 +137,15 @@ void announce_event(const std::string& first_names, const EventColumn& event_dat
 
 void start_announcer(std::string first_names, EventColumn event_data_left, EventColumn event_data_right,
                      Duration pre_announce_time, bool mode) {
+    // Each announcer posts only after the one started before it has posted, so that texts reach the queue in
+    // the order of the alerts: the start text of a refresh before its pre text. Posting never waits, so the
+    // wait is short; a promise dropped unfulfilled (a thread that could not start) releases the next one too.
+    std::promise<void> posted;
+    std::shared_future<void> previous;
     {
         const std::lock_guard lock(announcers_mutex);
         ++running_announcers;
+        previous = std::exchange(last_announcer_posted, posted.get_future().share());
     }
     // Counted rather than joined, so that the end of the process can wait for them with a limit.
     // The count drops as the thread's last act, and the waiter is woken under the lock: once a waiter sees no
@@ -149,17 +159,23 @@ void start_announcer(std::string first_names, EventColumn event_data_left, Event
     };
     try {
         std::thread([names = std::move(first_names), left = std::move(event_data_left),
-                     right = std::move(event_data_right), pre_announce_time, mode]() mutable {
+                     right = std::move(event_data_right), pre_announce_time, mode, previous = std::move(previous),
+                     posted = std::move(posted)]() mutable {
             const Ended ended;
             // The announcer's data is released before it counts itself out.
             const std::string own_names = std::move(names);
             const EventColumn own_left = std::move(left);
             const EventColumn own_right = std::move(right);
+            std::promise<void> own_posted = std::move(posted);
+            if (previous.valid())
+                previous.wait();
+            previous = {};
             try {
                 announce_event(own_names, own_left, own_right, pre_announce_time, mode);
             } catch (...) {
                 // A failing announcer ends alone; the texts it posted stay posted.
             }
+            own_posted.set_value();
         }).detach();
     } catch (...) {
         const Ended not_started;

@@ -43,6 +43,7 @@ private slots:
     void lead_texts();
     void announcer_reads_ticks_per_name();
     void announcers_race_tick_changes();
+    void announcers_post_in_the_order_started();
     void queue_takes_each_text_once_in_order();
     void week_of_sample_schedule_data();
     void week_of_sample_schedule();
@@ -285,6 +286,22 @@ void TestAlerts::announcers_race_tick_changes() {
                     order.end());
         QCOMPARE(names, order);
     }
+}
+
+// Announcers started one right after the other (as the start and pre alerts of one refresh are) post their texts
+// in the order they were started, whatever order their threads happen to run in.
+void TestAlerts::announcers_post_in_the_order_started() {
+    tavrel::ObservableBool on(true);
+    const tavrel::EventColumn left{{"On", nullptr, &on}};
+    drain(tavrel::message_queue);
+    constexpr int announcers = 400;
+    QStringList expected;
+    for (int i = 0; i < announcers; ++i) {
+        tavrel::start_announcer("On", left, {}, seconds(i), i % 2 == 0);
+        expected << QString::fromStdString(tavrel::announcement_text("On", i % 2 == 0, seconds(i)));
+    }
+    QVERIFY(tavrel::wait_for_announcers(60s));
+    QCOMPARE(drain(tavrel::message_queue), expected);
 }
 
 // One taker, several posters: every text is taken exactly once, each poster's texts in posting order; a bounded
