@@ -112,7 +112,8 @@ EventColumn build_column(QWidget* column, QVBoxLayout* rows, const auto& names, 
         label->setObjectName(QString::fromStdString("countdown " + name));
         bind_text(label, time);
         // A fixed size in both directions: a new text then repaints the label without laying out the window.
-        label->setFixedSize(label->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 18, label->fontMetrics().height());
+        const QFontMetrics metrics = label->fontMetrics();
+        label->setFixedSize(metrics.horizontalAdvance(QLatin1Char('0')) * 18, metrics.height());
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
         // "&" would mark a keyboard shortcut in a button's label; doubled, it shows as itself.
