@@ -3,6 +3,7 @@
 
 #include "core/error_log.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -176,6 +177,9 @@ void set_http_client(HttpClient* client) { current = client; }
 void request_documents() {
     for (const Document document : all_documents)
         requested[index_of(document)] = http_client().send(document_url(document));
+    // Qt hands a request to its network thread from the event loop: run it once now, so the requests go out
+    // before the caller turns to other work.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 HttpResponse take_document(Document document) {
