@@ -5,6 +5,7 @@
 #include "core/remote_documents.h"
 #include "gui/alert_trigger.h"
 #include "gui/handlers.h"
+#include "gui/live_label.h"
 #include "gui/tooltip.h"
 #include "platform/http.h"
 #include "core/clock.h"
@@ -13,12 +14,8 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPainter>
-#include <QStaticText>
-#include <QTextOption>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <map>
 
 namespace tavrel {
@@ -32,59 +29,16 @@ QFrame* separator(QWidget* parent, QFrame::Shape shape) {
     return line;
 }
 
-// A countdown row's label: "{countdown}\t {start time}". Only the countdown changes every second; the start time
-// after the tab is kept laid out and drawn from a cache. Its size is fixed, so a new text repaints the label alone.
-// A label of a size set from outside; it never asks for another size, whatever its text.
-class FixedSizeLabel : public QLabel {
-public:
-    explicit FixedSizeLabel(QWidget* parent) : QLabel(parent) {}
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSizeHint() const override { return minimumSize(); }
-};
-
-class CountdownLabel final : public FixedSizeLabel {
-public:
-    explicit CountdownLabel(QWidget* parent) : FixedSizeLabel(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent*) override {
-        const QString shown = text();
-        const qsizetype tab = shown.indexOf(QLatin1Char('\t'));
-        const QStringView head = tab < 0 ? QStringView(shown) : QStringView(shown).left(tab);
-        const QFontMetrics& metrics = fontMetrics();
-        const qreal top = (height() - metrics.height()) / 2.0;
-
-        QPainter painter(this);
-        painter.setPen(palette().color(foregroundRole()));
-        painter.drawText(QPointF(0, top + metrics.ascent()), head.toString());
-        if (tab < 0)
-            return;
-        const QStringView tail = QStringView(shown).mid(tab + 1);
-        if (tail != start_time_.text()) {
-            start_time_.setText(tail.toString());
-            start_time_.setTextFormat(Qt::PlainText);
-            start_time_.prepare(QTransform(), font());
-        }
-        // The tab goes to the next tab stop after the countdown, as in a plain label.
-        const qreal stop = QTextOption().tabStopDistance();
-        const qreal x = (std::floor(metrics.horizontalAdvance(head.toString()) / stop) + 1) * stop;
-        painter.drawStaticText(QPointF(x, top), start_time_);
-    }
-
-private:
-    QStaticText start_time_;
-};
-
 // The next-events line: a label as wide as its strip and one line high, whose size never follows its text, so
 // that a new text repaints the line alone instead of laying out the tab again. A long line is cut at the
 // window's edge rather than widening the window under the user's hands.
 class NextEventsStrip final : public QWidget {
 public:
-    explicit NextEventsStrip(QWidget* parent) : QWidget(parent), label_(new FixedSizeLabel(this)) {
+    explicit NextEventsStrip(QWidget* parent) : QWidget(parent), label_(new LiveLabel(this)) {
         label_->setObjectName(QStringLiteral("label_next_events"));
         setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     }
-    QLabel* label() const { return label_; }
+    LiveLabel* label() const { return label_; }
     QSize sizeHint() const override { return {0, label_->fontMetrics().height()}; }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -92,7 +46,7 @@ protected:
     void resizeEvent(QResizeEvent*) override { label_->setFixedSize(size()); }
 
 private:
-    QLabel* label_;
+    LiveLabel* label_;
 };
 
 // Adds one row per event to the column: the countdown label, 18 characters wide, then the check box.
@@ -108,10 +62,10 @@ EventColumn build_column(QWidget* column, QVBoxLayout* rows, const auto& names, 
         auto* time = new ObservableText(QStringLiteral("00:00:00"), row);
         auto* variable = new ObservableBool(false, row);
 
-        auto* label = new CountdownLabel(row);
+        auto* label = new LiveLabel(row);
         label->setObjectName(QString::fromStdString("countdown " + name));
-        bind_text(label, time);
-        // A fixed size in both directions: a new text then repaints the label without laying out the window.
+        bind_live_text(label, time);
+        // A fixed size in both directions: a new text then repaints what changed without laying out the window.
         const QFontMetrics metrics = label->fontMetrics();
         label->setFixedSize(metrics.horizontalAdvance(QLatin1Char('0')) * 18, metrics.height());
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -163,7 +117,7 @@ EventFrame build_event_frame(const TabFrames& tab_frames, int pos, const Tooltip
     auto* top_layout = new QHBoxLayout(top);
     top_layout->setContentsMargins(5, 3, 5, 3);
     auto* next_events = new NextEventsStrip(top);
-    bind_text(next_events->label(), frame.str_next_events);
+    bind_live_text(next_events->label(), frame.str_next_events);
     top_layout->addWidget(next_events, 1);
     page_layout->addWidget(top);
 
