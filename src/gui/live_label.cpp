@@ -70,17 +70,13 @@ void LiveLabel::show_text(const QString& value) {
             flush();
             continue;
         }
-        qreal from = std::numeric_limits<qreal>::max(), to = -1;
-        if (in_before) {
-            from = std::min(from, before_starts[b]);
-            to = std::max(to, before_starts[b + 1]);
+        for (const auto& [from, to] : {in_before ? ink(before, before_starts, i) : std::pair<qreal, qreal>{},
+                                       in_value ? ink(value, starts_, i) : std::pair<qreal, qreal>{}}) {
+            if (from >= to)
+                continue;
+            run_from = run_from < 0 ? from : std::min(run_from, from);
+            run_to = std::max(run_to, to);
         }
-        if (in_value) {
-            from = std::min(from, starts_[b]);
-            to = std::max(to, starts_[b + 1]);
-        }
-        run_from = run_from < 0 ? from : std::min(run_from, from);
-        run_to = std::max(run_to, to);
     }
     flush();
     update(dirty);
@@ -94,13 +90,13 @@ void LiveLabel::paintEvent(QPaintEvent* event) {
         painter.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter | Qt::TextExpandTabs, shown);
         return;
     }
-    const QRect area = event->rect();
+    // Only the characters whose ink meets the area to repaint.
+    const QRegion& area = event->region();
     const qreal top = (height() - fontMetrics().height()) / 2.0;
     for (qsizetype i = 0; i < shown.size(); ++i) {
-        const auto at = static_cast<std::size_t>(i);
-        if (shown[i] == QLatin1Char('\t') || starts_[at + 1] < area.left() - 1 || starts_[at] > area.right() + 1)
-            continue;
-        painter.drawStaticText(QPointF(starts_[at], top), glyph(shown[i]).text);
+        const auto [from, to] = ink(shown, starts_, i);
+        if (from < to && area.intersects(span(from, to)))
+            painter.drawStaticText(QPointF(starts_[static_cast<std::size_t>(i)], top), glyph(shown[i]).text);
     }
 }
 
@@ -111,7 +107,10 @@ const LiveLabel::Glyph& LiveLabel::glyph(QChar c) {
         made.text.setTextFormat(Qt::PlainText);
         made.text.setText(QString(c));
         made.text.prepare(QTransform(), font());
-        made.advance = QFontMetricsF(font()).horizontalAdvance(c);
+        const QFontMetricsF metrics(font());
+        made.advance = metrics.horizontalAdvance(c);
+        made.ink_left = std::min(0.0, metrics.leftBearing(c));
+        made.ink_right = made.advance - std::min(0.0, metrics.rightBearing(c));
         found = glyphs_->insert(c.unicode(), std::move(made));
     }
     return *found;
@@ -135,6 +134,14 @@ bool LiveLabel::place(const QString& value, std::vector<qreal>& starts) {
     }
     starts.push_back(x);
     return alone;
+}
+
+std::pair<qreal, qreal> LiveLabel::ink(const QString& text, const std::vector<qreal>& starts, qsizetype index) {
+    if (text[index] == QLatin1Char('\t'))
+        return {};
+    const qreal at = starts[static_cast<std::size_t>(index)];
+    const Glyph& drawn = glyph(text[index]);
+    return {at + drawn.ink_left, at + drawn.ink_right};
 }
 
 QRect LiveLabel::span(qreal from, qreal to) const {

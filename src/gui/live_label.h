@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QStaticText>
 
+#include <utility>
 #include <vector>
 
 namespace tavrel {
@@ -26,10 +27,13 @@ public:
     // The size a plain label would ask for its present text.
     QSize natural_size() const { return QLabel::sizeHint(); }
 
-    // One character laid out once, and how far it moves the pen.
+    // One character laid out once, how far it moves the pen, and where its ink lies from the pen's place (it may
+    // reach past the advance on either side).
     struct Glyph {
         QStaticText text;
         qreal advance = 0;
+        qreal ink_left = 0;
+        qreal ink_right = 0;
     };
 
 protected:
@@ -42,6 +46,8 @@ private:
     // Where each character of the text starts, and where the last one ends; false when the text needs shaping as
     // a whole (scripts that join or combine characters), which is then drawn and repainted whole.
     bool place(const QString& text, std::vector<qreal>& starts);
+    // The ink of the text's character at `index`, as a span; empty for a tab.
+    std::pair<qreal, qreal> ink(const QString& text, const std::vector<qreal>& starts, qsizetype index);
     QRect span(qreal from, qreal to) const;
 
     QHash<char16_t, Glyph>* glyphs_ = nullptr; // shared by the labels of one font
