@@ -63,6 +63,9 @@ public:
         QNetworkRequest request{QUrl(url)};
         request.setTransferTimeout(wait_limit_ms);
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        // HTTP/1.1 on connections of their own: while Qt asks a host whether it speaks HTTP/2, it holds every
+        // other request to that host back until the first connection's TLS handshake is done.
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
         reply_.reset(manager->get(request));
         reply_->setReadBufferSize(64 * 1024);
