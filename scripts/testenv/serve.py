@@ -4,7 +4,7 @@
     serve.py --dir DIR [--host 127.0.0.1] [--port 0] [--tls-cert PEM --tls-key KEY] [--request-log FILE]
              [--answer-log FILE] [--answer-limit SECONDS] [--lifetime SECONDS] [--hang]
              [--status PATH=CODE ...] [--code PATH=CODE ...] [--trickle PATH=SECONDS ...] [--endless PATH ...]
-             [--size PATH=BYTES ...]
+             [--size PATH=BYTES ...] [--delay PATH=SECONDS ...]
 
 PATH is relative to the served folder (e.g. events.json or app/events.json); a request whose path ends in PATH
 matches. "The document" below is the file at that path (empty when there is none).
@@ -17,6 +17,8 @@ matches. "The document" below is the file at that path (empty when there is none
 --endless PATH        a body that never ends: the document over and over (or "x" when it is empty), as fast as
                       the client takes it, with no length; it ends when the client closes or --answer-limit passes.
 --size PATH=BYTES     a body of exactly BYTES bytes: the document over and over, cut at BYTES.
+--delay PATH=SECS     wait SECS seconds after reading the request, then answer as told by the other options (a
+                      slow host). "*" as PATH delays every request.
 --answer-limit SECS   no answer lasts longer than this (default 60): a trickling, endless or hanging answer is cut
                       off by closing the connection.
 --lifetime SECS       the server ends by itself after this long (default 0: only on SIGTERM or SIGINT).
@@ -59,6 +61,7 @@ def parse_args(argv):
     p.add_argument("--trickle", action="append", default=[], metavar="PATH=SECONDS")
     p.add_argument("--endless", action="append", default=[], metavar="PATH")
     p.add_argument("--size", action="append", default=[], metavar="PATH=BYTES")
+    p.add_argument("--delay", action="append", default=[], metavar="PATH=SECONDS")
     p.add_argument("--answer-limit", type=float, default=60.0)
     p.add_argument("--lifetime", type=float, default=0.0)
     p.add_argument("--hang", action="store_true")
@@ -103,6 +106,7 @@ def parse_args(argv):
     args.codes = pairs(args.code, "--code", code)
     args.trickles = pairs(args.trickle, "--trickle", positive(float))
     args.sizes = pairs(args.size, "--size", positive(int))
+    args.delays = pairs(args.delay, "--delay", positive(float))
     args.endless_paths = {path.strip("/") for path in args.endless}
     if "" in args.endless_paths:
         p.error("bad --endless path")
@@ -209,6 +213,9 @@ def make_handler(root, args):
         def _answer(self, head_only):
             self._record()
             rel = self._rel()
+            key = "*" if "*" in args.delays else self._match(rel, args.delays)
+            if key is not None:
+                time.sleep(min(args.delays[key], self.server.answer_limit))
             key = self._match(rel, args.overrides)
             if key is not None:
                 return self._override(args.overrides[key], head_only)

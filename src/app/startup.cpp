@@ -64,9 +64,43 @@ QIcon read_window_icon() {
     return QIcon(path);
 }
 
+struct Shell {
+    RootWindow* root = nullptr;
+    TabFrames tab_frames{};
+};
+
+// Steps 4 to 6: the window, its tab bar and the activity log, hidden until the event loop runs.
+Shell build_shell() {
+    Shell shell;
+    shell.root = step(4, "main window", [] {
+        auto* window = new RootWindow;
+        window->setWindowTitle(Globals::application_name + QStringLiteral(" v") + Globals::application_version);
+        window->setWindowIcon(read_window_icon());
+        window->close_handler = [window] { on_close(window); };
+        window->resize(500, 500);
+        return window;
+    });
+    shell.tab_frames = step(5, "create_tab_frames", [&] { return create_tab_frames(shell.root); });
+    step(6, "create_activity_log", [&] { Globals::activity_log = create_activity_log(shell.root); });
+    return shell;
+}
+
 void run_startup() {
-    // The speech engine takes seconds to start: it lists its voices while the documents download.
+    // The four documents download side by side from here on, and the speech engine lists its voices meanwhile
+    // (it takes seconds to start). Each step below still takes its document in its turn, so the version check
+    // decides first and every failure is reported where its step comes.
+    request_documents();
     start_listing_voices();
+    // The window's shell is built while the documents arrive. It stays hidden, and a failure in it is reported
+    // only when its steps come, after the documents' verdicts.
+    Shell shell;
+    std::exception_ptr shell_failure;
+    try {
+        shell = build_shell();
+    } catch (...) {
+        shell_failure = std::current_exception();
+    }
+
     step(1, "check_for_updates", check_for_updates);
 
     const std::shared_ptr<const Schedule> schedule = step(2, "get_event_schedule", [] {
@@ -83,17 +117,10 @@ void run_startup() {
         return settings;
     });
 
-    auto* root = step(4, "main window", [] {
-        auto* window = new RootWindow;
-        window->setWindowTitle(Globals::application_name + QStringLiteral(" v") + Globals::application_version);
-        window->setWindowIcon(read_window_icon());
-        window->close_handler = [window] { on_close(window); };
-        window->resize(500, 500);
-        return window;
-    });
-
-    const TabFrames tab_frames = step(5, "create_tab_frames", [&] { return create_tab_frames(root); });
-    step(6, "create_activity_log", [&] { Globals::activity_log = create_activity_log(root); });
+    if (shell_failure)
+        std::rethrow_exception(shell_failure);
+    RootWindow* const root = shell.root;
+    const TabFrames& tab_frames = shell.tab_frames;
     auto* ticker = new SecondTicker(root);
     const EventFrame events = step(7, "create_event_frame", [&] { return create_event_frame(tab_frames, 0); });
     const SettingsFrame settings =

@@ -5,6 +5,7 @@
 #include "core/remote_documents.h"
 #include "gui/alert_trigger.h"
 #include "gui/handlers.h"
+#include "gui/live_label.h"
 #include "gui/tooltip.h"
 #include "platform/http.h"
 #include "core/clock.h"
@@ -28,6 +29,26 @@ QFrame* separator(QWidget* parent, QFrame::Shape shape) {
     return line;
 }
 
+// The next-events line: a label as wide as its strip and one line high, whose size never follows its text, so
+// that a new text repaints the line alone instead of laying out the tab again. A long line is cut at the
+// window's edge rather than widening the window under the user's hands.
+class NextEventsStrip final : public QWidget {
+public:
+    explicit NextEventsStrip(QWidget* parent) : QWidget(parent), label_(new LiveLabel(this)) {
+        label_->setObjectName(QStringLiteral("label_next_events"));
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    }
+    LiveLabel* label() const { return label_; }
+    QSize sizeHint() const override { return {0, label_->fontMetrics().height()}; }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void resizeEvent(QResizeEvent*) override { label_->setFixedSize(size()); }
+
+private:
+    LiveLabel* label_;
+};
+
 // Adds one row per event to the column: the countdown label, 18 characters wide, then the check box.
 EventColumn build_column(QWidget* column, QVBoxLayout* rows, const auto& names, bool spread,
                          const std::map<std::string, QString, std::less<>>& tooltips) {
@@ -41,11 +62,12 @@ EventColumn build_column(QWidget* column, QVBoxLayout* rows, const auto& names, 
         auto* time = new ObservableText(QStringLiteral("00:00:00"), row);
         auto* variable = new ObservableBool(false, row);
 
-        auto* label = new QLabel(row);
+        auto* label = new LiveLabel(row);
         label->setObjectName(QString::fromStdString("countdown " + name));
-        bind_text(label, time);
-        // A fixed size in both directions: a new text then repaints the label without laying out the window.
-        label->setFixedSize(label->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 18, label->sizeHint().height());
+        bind_live_text(label, time);
+        // A fixed size in both directions: a new text then repaints what changed without laying out the window.
+        const QFontMetrics metrics = label->fontMetrics();
+        label->setFixedSize(metrics.horizontalAdvance(QLatin1Char('0')) * 18, metrics.height());
         label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
 
         // "&" would mark a keyboard shortcut in a button's label; doubled, it shows as itself.
@@ -94,12 +116,9 @@ EventFrame build_event_frame(const TabFrames& tab_frames, int pos, const Tooltip
     auto* top = new QWidget(page);
     auto* top_layout = new QHBoxLayout(top);
     top_layout->setContentsMargins(5, 3, 5, 3);
-    auto* label_next_events = new QLabel(top);
-    label_next_events->setObjectName(QStringLiteral("label_next_events"));
-    bind_text(label_next_events, frame.str_next_events);
-    // A long line is cut at the window's edge rather than widening the window under the user's hands.
-    label_next_events->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    top_layout->addWidget(label_next_events, 1);
+    auto* next_events = new NextEventsStrip(top);
+    bind_live_text(next_events->label(), frame.str_next_events);
+    top_layout->addWidget(next_events, 1);
     page_layout->addWidget(top);
 
     auto* line_holder = new QWidget(page);

@@ -5,6 +5,7 @@
 #include "core/event.h"
 #include "core/global_vars.h"
 #include "gui/handlers.h"
+#include "gui/live_label.h"
 #include "gui/settings_tab.h"
 #include "gui/stored_settings.h"
 #include "gui/tooltip.h"
@@ -256,10 +257,10 @@ ObservableText* create_footer(RootWindow* root, const EventColumn& event_data_le
     auto* str_server_time = new ObservableText(QStringLiteral("Server Time: 00:00:00"), root);
     auto* center = new QVBoxLayout(center_frame);
     center->setContentsMargins(0, 0, 0, 0);
-    auto* label_server_time = new QLabel(center_frame);
+    auto* label_server_time = new LiveLabel(center_frame);
     label_server_time->setObjectName(QStringLiteral("label_server_time"));
-    bind_text(label_server_time, str_server_time);
-    label_server_time->setFixedSize(label_server_time->sizeHint());
+    bind_live_text(label_server_time, str_server_time);
+    label_server_time->setFixedSize(label_server_time->natural_size());
     center->addWidget(label_server_time, 0, Qt::AlignHCenter | Qt::AlignTop);
     add_hover_text(label_server_time, []() -> QString { return QStringLiteral("Displays the local server time. [GMT+3]"); });
 

@@ -1,8 +1,9 @@
-// Blocking HTTPS GET on Qt Network, bounded in time and size.
+// HTTPS GET on Qt Network, bounded in time and size; several downloads may run side by side.
 #include "http.h"
 
 #include "core/error_log.h"
 
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <array>
 #include <memory>
 
 namespace tavrel {
@@ -20,6 +22,7 @@ namespace {
 class QtHttpClient final : public HttpClient {
 public:
     HttpResponse get(const QString& url) override { return http_get(url); }
+    std::unique_ptr<PendingResponse> send(const QString& url) override;
 };
 
 QtHttpClient real_client;
@@ -48,78 +51,148 @@ QString HttpResponse::text() const {
     return decoder.decode(body);
 }
 
-HttpResponse http_get(const QString& url) {
-    // One manager for every download: connections to the document host are reused.
-    static auto* const manager = new QNetworkAccessManager;
-    QNetworkRequest request{QUrl(url)};
-    request.setTransferTimeout(wait_limit_ms);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+namespace {
 
-    std::unique_ptr<QNetworkReply> reply(manager->get(request));
-    reply->setReadBufferSize(64 * 1024);
-    QByteArray body;
-    QString refusal; // set when the download is stopped here, before Qt finishes it
+// One download on the shared manager. Its data is gathered as it arrives, also while the interface thread waits
+// for another download, within the limits of size and time.
+class QtPendingResponse final : public PendingResponse {
+public:
+    explicit QtPendingResponse(const QString& url) : url_(url) {
+        // One manager for every download: up to six connections to the document host at once, reused.
+        static auto* const manager = new QNetworkAccessManager;
+        QNetworkRequest request{QUrl(url)};
+        request.setTransferTimeout(wait_limit_ms);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        // HTTP/1.1 on connections of their own: while Qt asks a host whether it speaks HTTP/2, it holds every
+        // other request to that host back until the first connection's TLS handshake is done.
+        request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
-    const auto stop = [&](const QString& reason) {
-        if (refusal.isEmpty()) {
-            refusal = reason;
-            reply->abort();
+        reply_.reset(manager->get(request));
+        reply_->setReadBufferSize(64 * 1024);
+        QObject::connect(reply_.get(), &QNetworkReply::metaDataChanged, reply_.get(), [this] {
+            const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid() && length.toLongLong() > body_limit)
+                stop(too_large());
+        });
+        QObject::connect(reply_.get(), &QNetworkReply::readyRead, reply_.get(), [this] { gather(); });
+        overall_.setSingleShot(true);
+        QObject::connect(&overall_, &QTimer::timeout, reply_.get(), [this] {
+            stop(QStringLiteral("no complete answer within ") + QString::number(overall_limit_ms / 1000) +
+                 QStringLiteral(" seconds"));
+        });
+        QObject::connect(reply_.get(), &QNetworkReply::finished, &overall_, &QTimer::stop);
+        if (!reply_->isFinished())
+            overall_.start(overall_limit_ms);
+    }
+
+    ~QtPendingResponse() override {
+        if (reply_) {
+            QObject::disconnect(reply_.get(), nullptr, nullptr, nullptr);
+            reply_->abort();
         }
-    };
-    const QString too_large = QStringLiteral("the document is larger than ") + size_text(body_limit);
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, reply.get(), [&] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toLongLong() > body_limit)
-            stop(too_large);
-    });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, reply.get(), [&] {
-        body += reply->read(body_limit + 1 - body.size());
-        if (body.size() > body_limit)
-            stop(too_large);
-    });
-    QTimer overall;
-    overall.setSingleShot(true);
-    QObject::connect(&overall, &QTimer::timeout, reply.get(), [&] {
-        stop(QStringLiteral("no complete answer within ") + QString::number(overall_limit_ms / 1000) +
-             QStringLiteral(" seconds"));
-    });
-
-    QEventLoop loop;
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished()) {
-        overall.start(overall_limit_ms);
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
     }
 
-    const QNetworkReply::NetworkError error = reply->error();
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    if (!refusal.isEmpty() || connection_failed(error) || !status.isValid()) {
-        QString reason = refusal;
-        if (reason.isEmpty())
-            reason = error == QNetworkReply::OperationCanceledError
-                         ? QStringLiteral("no answer within ") + QString::number(wait_limit_ms / 1000) +
-                               QStringLiteral(" seconds")
-                         : reply->errorString();
-        throw FetchError("could not fetch " + url.toStdString() + ": " + reason.toStdString());
-    }
-    body += reply->read(body_limit + 1 - body.size());
-    if (body.size() > body_limit)
-        throw FetchError("could not fetch " + url.toStdString() + ": " + too_large.toStdString());
+    HttpResponse wait() override {
+        if (!reply_->isFinished()) {
+            QEventLoop loop;
+            QObject::connect(reply_.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
+            loop.exec(QEventLoop::ExcludeUserInputEvents);
+        }
 
-    HttpResponse response;
-    response.status = status.toInt();
-    response.body = std::move(body);
-    response.content_type = reply->header(QNetworkRequest::ContentTypeHeader).toByteArray();
-    return response;
+        const QNetworkReply::NetworkError error = reply_->error();
+        const QVariant status = reply_->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        if (!refusal_.isEmpty() || connection_failed(error) || !status.isValid()) {
+            QString reason = refusal_;
+            if (reason.isEmpty())
+                reason = error == QNetworkReply::OperationCanceledError
+                             ? QStringLiteral("no answer within ") + QString::number(wait_limit_ms / 1000) +
+                                   QStringLiteral(" seconds")
+                             : reply_->errorString();
+            throw FetchError("could not fetch " + url_.toStdString() + ": " + reason.toStdString());
+        }
+        gather();
+        if (body_.size() > body_limit)
+            throw FetchError("could not fetch " + url_.toStdString() + ": " + too_large().toStdString());
+
+        HttpResponse response;
+        response.status = status.toInt();
+        response.body = std::move(body_);
+        response.content_type = reply_->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        return response;
+    }
+
+private:
+    static QString too_large() { return QStringLiteral("the document is larger than ") + size_text(body_limit); }
+
+    void gather() {
+        body_ += reply_->read(body_limit + 1 - body_.size());
+        if (body_.size() > body_limit)
+            stop(too_large());
+    }
+
+    // Ends the download here, before Qt finishes it, for the reason given.
+    void stop(const QString& reason) {
+        if (refusal_.isEmpty()) {
+            refusal_ = reason;
+            reply_->abort();
+        }
+    }
+
+    QString url_;
+    std::unique_ptr<QNetworkReply> reply_;
+    QTimer overall_;
+    QByteArray body_;
+    QString refusal_; // set when the download was stopped here
+};
+
+// A request sent through HttpClient::get when it is waited for.
+class DeferredResponse final : public PendingResponse {
+public:
+    DeferredResponse(HttpClient& client, const QString& url) : client_(client), url_(url) {}
+    HttpResponse wait() override { return client_.get(url_); }
+
+private:
+    HttpClient& client_;
+    QString url_;
+};
+
+// The documents requested at once by request_documents, each until it is taken.
+std::array<std::unique_ptr<PendingResponse>, all_documents.size()> requested;
+
+std::size_t index_of(Document document) { return static_cast<std::size_t>(document); }
+
+} // namespace
+
+std::unique_ptr<PendingResponse> HttpClient::send(const QString& url) {
+    return std::make_unique<DeferredResponse>(*this, url);
 }
+
+std::unique_ptr<PendingResponse> QtHttpClient::send(const QString& url) {
+    return std::make_unique<QtPendingResponse>(url);
+}
+
+HttpResponse http_get(const QString& url) { return QtPendingResponse(url).wait(); }
 
 HttpClient& http_client() { return current ? *current : real_client; }
 
 void set_http_client(HttpClient* client) { current = client; }
 
+void request_documents() {
+    for (const Document document : all_documents)
+        requested[index_of(document)] = http_client().send(document_url(document));
+    // Qt hands a request to its network thread from the event loop: run it once now, so the requests go out
+    // before the caller turns to other work.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
+
+HttpResponse take_document(Document document) {
+    if (std::unique_ptr<PendingResponse> pending = std::move(requested[index_of(document)]))
+        return pending->wait();
+    return http_client().get(document_url(document));
+}
+
 HttpResponse fetch_document(Document document) {
-    const QString url = document_url(document);
-    return in_call("fetch " + url.toStdString(), [&] { return http_client().get(url); });
+    return in_call("fetch " + document_url(document).toStdString(), [&] { return take_document(document); });
 }
 
 } // namespace tavrel

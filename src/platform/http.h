@@ -1,4 +1,5 @@
-// Blocking HTTPS GET for the start-up downloads, behind a replaceable client.
+// HTTPS GET for the start-up downloads, behind a replaceable client: requests go out at once and are waited for
+// one by one.
 #pragma once
 
 #include "core/documents.h"
@@ -6,6 +7,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <memory>
 #include <stdexcept>
 
 namespace tavrel {
@@ -33,10 +35,21 @@ inline constexpr qint64 body_limit = 4 * 1024 * 1024;
 // status is a response, whatever the status; throws FetchError when none comes.
 HttpResponse http_get(const QString& url);
 
+// A request on its way.
+class PendingResponse {
+public:
+    virtual ~PendingResponse() = default;
+    // Waits, running the event loop, until the whole response is in; throws FetchError when none comes.
+    virtual HttpResponse wait() = 0;
+};
+
 class HttpClient {
 public:
     virtual ~HttpClient() = default;
     virtual HttpResponse get(const QString& url) = 0;
+    // Sends the request and returns at once; the limits above run from now. By default the request is sent
+    // (with get) only when it is waited for.
+    virtual std::unique_ptr<PendingResponse> send(const QString& url);
 };
 
 // The client in use: the real one unless replaced.
@@ -44,7 +57,15 @@ HttpClient& http_client();
 // Replaces the client (nullptr restores the real one); for tests of the logic around it.
 void set_http_client(HttpClient* client);
 
-// Fetches one of the remote documents; a failure names the address in its chain of calls.
+// Sends the requests for all four documents at once, so that they download side by side; each is then taken by
+// take_document or fetch_document when its turn comes.
+void request_documents();
+
+// The document's response: the one requested by request_documents when there is one (once), otherwise a request
+// sent now. Throws FetchError when none comes.
+HttpResponse take_document(Document document);
+
+// take_document, with a failure that names the address in its chain of calls.
 HttpResponse fetch_document(Document document);
 
 } // namespace tavrel

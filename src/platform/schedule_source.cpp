@@ -12,7 +12,7 @@ constexpr qsizetype description_limit = 300;
 } // namespace
 
 std::string HttpScheduleSource::fetch() {
-    const HttpResponse response = http_client().get(document_url(Document::schedule));
+    const HttpResponse response = take_document(Document::schedule);
     if (response.status >= 400 && response.status <= 599)
         throw FetchError("the host answered with the error status " + std::to_string(response.status));
     return response.body.toStdString();

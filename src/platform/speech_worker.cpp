@@ -215,7 +215,7 @@ void speak_messages(const SpeechWorkerSettings& settings, MessageQueue& queue) {
     report_failures_since(0);
 
     while (!settings.stop()) {
-        const std::optional<std::string> taken = queue.take_for(std::chrono::milliseconds{200});
+        const std::optional<std::string> taken = queue.take_for(settings.stop_check);
         if (!taken)
             continue;
         const QString text = QString::fromStdString(*taken);
@@ -255,6 +255,7 @@ void start_speech_worker(const QString& voice_name, double volume) {
     settings.engines = system_engines();
     settings.voice_name = voice_name;
     settings.volume = std::clamp(volume / 100.0, 0.0, 1.0);
+    settings.stop_check = std::chrono::hours{1};
     settings.report = [](const QString& line) {
         // The activity log belongs to the interface thread.
         QMetaObject::invokeMethod(

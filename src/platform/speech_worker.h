@@ -51,8 +51,10 @@ struct SpeechWorkerSettings {
     std::chrono::milliseconds say_limit_per_character{150};
     // Called on the worker thread with a line for the user when an engine fails (at most once per engine).
     std::function<void(const QString&)> report;
-    // Asked between texts; the worker returns when it says true. The program's worker never stops.
+    // Asked between texts, and at least this often while none comes; the worker returns when it says true. The
+    // program's worker never stops, so it asks seldom and stays asleep while there is nothing to say.
     std::function<bool()> stop = [] { return false; };
+    std::chrono::milliseconds stop_check{200};
 };
 
 // The identifier the voice map gives the name: the last voice of that name in the engine's order, else "0".

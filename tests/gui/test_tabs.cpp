@@ -18,6 +18,7 @@
 #include <QCursor>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QPaintEvent>
 #include <QPlainTextEdit>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -123,6 +124,8 @@ private slots:
     void refresh();
     void refresh_runs_again_and_shows_unticking();
     void refresh_ends_with_the_alert_trigger();
+    void new_texts_repaint_their_label_alone_data();
+    void new_texts_repaint_their_label_alone();
 
     void schedule_tab_data();
     void schedule_tab();
@@ -399,6 +402,106 @@ void TestTabs::refresh() {
             QCOMPARE(record(frame, name).time->get(), expected);
             QCOMPARE(root_->findChild<QLabel*>(QStringLiteral("countdown ") + name)->text(), expected);
         }
+}
+
+namespace {
+
+// Counts layout requests anywhere in the window and gathers what the Events page repaints.
+class RelayoutWatch final : public QObject {
+public:
+    RelayoutWatch(QWidget* root, QWidget* page, QWidget* label) : root_(root), page_(page), label_(label) {
+        qApp->installEventFilter(this);
+    }
+    ~RelayoutWatch() override { qApp->removeEventFilter(this); }
+    int layout_requests = 0;
+    int label_paints = 0;
+    QRegion page_painted;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (!widget || (widget != root_ && !root_->isAncestorOf(widget)))
+            return false;
+        if (event->type() == QEvent::LayoutRequest)
+            ++layout_requests;
+        else if (event->type() == QEvent::Paint && widget == page_)
+            page_painted += static_cast<QPaintEvent*>(event)->region();
+        else if (event->type() == QEvent::Paint && widget == label_)
+            ++label_paints;
+        return false;
+    }
+
+private:
+    QWidget* root_;
+    QWidget* page_;
+    QWidget* label_;
+};
+
+} // namespace
+
+void TestTabs::new_texts_repaint_their_label_alone_data() {
+    QTest::addColumn<QString>("label");
+    QTest::addColumn<QStringList>("texts");
+
+    QTest::newRow("next-events line") << QStringLiteral("label_next_events")
+                                      << QStringList{QStringLiteral("No Events selected!"),
+                                                     QStringLiteral("Next Event: Roc in 1:00:00 -> Medusa in 2:00:00"),
+                                                     QStringLiteral("Next Event: BA Flag, Roc, Medusa, Fortress War, "
+                                                                    "Ghost Hunt in 6 days, 23:59:59.500000 -> "
+                                                                    "Capture the Flag in 6 days, 23:59:59.500000"),
+                                                     QStringLiteral("x")};
+    QTest::newRow("countdown") << QStringLiteral("countdown Roc")
+                               << QStringList{QStringLiteral("01:00:00\t 19:00"), QStringLiteral("00:59:59\t 19:00"),
+                                              QStringLiteral(">1 day\t Thu 17:00"), QStringLiteral("None"),
+                                              QStringLiteral(">13 days\t Tue 23:30")};
+}
+
+// The texts change every second: each new text repaints its own label, never lays out the tab again and never
+// repaints the rest of the tab. The next-events line is as wide as the window whatever its text.
+void TestTabs::new_texts_repaint_their_label_alone() {
+    QFETCH(QString, label);
+    QFETCH(QStringList, texts);
+    const EventFrame frame = build_events();
+    show_window();
+    QWidget* page = tab_frames_[0];
+    auto* shown = root_->findChild<QLabel*>(label);
+    QVERIFY(shown);
+    ObservableText* text = label == QStringLiteral("label_next_events") ? frame.str_next_events
+                                                                         : record(frame, QStringLiteral("Roc")).time;
+    QTRY_VERIFY(shown->width() > 0);
+    // The layouts settle from showing the window.
+    for (int i = 0; i < 5; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    const QRect geometry = shown->geometry();
+    const QSize hint = shown->sizeHint();
+    if (label == QStringLiteral("label_next_events"))
+        QCOMPARE(shown->mapTo(page, QPoint(shown->width(), 0)).x(), page->width() - 5);
+
+    RelayoutWatch watch(root_, page, shown);
+    for (const QString& value : texts) {
+        const int paints = watch.label_paints;
+        text->set(value);
+        QCOMPARE(shown->text(), value);
+        QTRY_VERIFY(watch.label_paints > paints);
+        QCOMPARE(shown->geometry(), geometry);
+        QCOMPARE(shown->sizeHint(), hint);
+    }
+    QCOMPARE(watch.layout_requests, 0);
+    const QRect own(shown->mapTo(page, QPoint(0, 0)), shown->size());
+    QVERIFY2(own.contains(watch.page_painted.boundingRect()) || watch.page_painted.isEmpty(),
+             qPrintable(QStringLiteral("page repainted at %1,%2 %3x%4")
+                            .arg(watch.page_painted.boundingRect().x())
+                            .arg(watch.page_painted.boundingRect().y())
+                            .arg(watch.page_painted.boundingRect().width())
+                            .arg(watch.page_painted.boundingRect().height())));
+
+    // A wider window widens the line, and only the window's width moves it.
+    if (label == QStringLiteral("label_next_events")) {
+        root_->resize(root_->width() + 200, root_->height());
+        QTRY_COMPARE(shown->width(), geometry.width() + 200);
+    }
 }
 
 void TestTabs::refresh_runs_again_and_shows_unticking() {

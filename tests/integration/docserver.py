@@ -66,13 +66,14 @@ class DocumentServer:
     trickle:   {document path: seconds}: the document one byte every so many seconds
     endless:   {document path}: a body that never ends
     sizes:     {document path: bytes}: the document over and over, cut at this size
+    delays:    {document path: seconds}: the answer comes that much later
     hang:      accept connections and never answer
     answer_limit: seconds after which any answer is cut off
     lifetime:  seconds after which the server ends by itself
     """
 
     def __init__(self, group, env, *, root, scheme, host, port, certs, logs, statuses=None, codes=None,
-                 trickle=None, endless=(), sizes=None, hang=False, answer_limit=60.0, lifetime=600.0):
+                 trickle=None, endless=(), sizes=None, delays=None, hang=False, answer_limit=60.0, lifetime=600.0):
         self.request_log = Path(logs) / "requests.log"
         self.answer_log = Path(logs) / "answers.log"
         argv = [sys.executable, str(TESTENV / "serve.py"), "--dir", str(root), "--host", bind_address(host),
@@ -83,7 +84,7 @@ class DocumentServer:
         if hang:
             argv.append("--hang")
         for option, table in (("--status", statuses), ("--code", codes), ("--trickle", trickle),
-                              ("--size", sizes)):
+                              ("--size", sizes), ("--delay", delays)):
             for path, value in (table or {}).items():
                 argv += [option, f"{path}={value}"]
         for path in endless:

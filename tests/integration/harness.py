@@ -81,6 +81,7 @@ class Case:
     trickle:   {document name: seconds}: the document, one byte every so many seconds.
     endless:   document names whose body never ends.
     sizes:     {document name: bytes}: the document over and over, cut at that size.
+    delays:    {document name: seconds}: the answer (whichever the options above make it) comes that much later.
     server:    False: nothing listens on the base address.
     hang:      the server accepts connections and never answers.
     answer_limit: seconds after which the server cuts off any answer.
@@ -90,11 +91,12 @@ class Case:
     """
 
     def __init__(self, test, *, docs=None, statuses=None, codes=None, trickle=None, endless=(), sizes=None,
-                 server=True, hang=False, answer_limit=60.0, remove_image=None, error_log=None, limit=CASE_LIMIT):
+                 delays=None, server=True, hang=False, answer_limit=60.0, remove_image=None, error_log=None, limit=CASE_LIMIT):
         self.test = test
         self.docs = dict(docs or {})
         self.serving = dict(statuses=dict(statuses or {}), codes=dict(codes or {}), trickle=dict(trickle or {}),
-                            endless=list(endless), sizes=dict(sizes or {}), hang=hang, answer_limit=answer_limit)
+                            endless=list(endless), sizes=dict(sizes or {}), delays=dict(delays or {}), hang=hang,
+                            answer_limit=answer_limit)
         self.server_wanted = server
         self.remove_image = remove_image
         self.error_log_prefill = error_log

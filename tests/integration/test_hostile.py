@@ -135,7 +135,8 @@ class SlowHostTest(StartupCase):
             self.assert_one_new_record(case)
             self.assertGreaterEqual(took, DOCUMENT_TIME - 1, "gave up before the document limit")
             self.assert_no_windows(case)
-            self.assertFalse(case.requested("events.json"), case.requests())
+            # The other documents came long before, but the version check decides first.
+            self.assert_record_names(case, "step 1", "version.txt")
 
     def test_trickled_schedule_shows_request_error_after_the_document_limit(self):
         with Case(self, docs=self.good_docs(), trickle={"events.json": 3}, answer_limit=self.ANSWER_LIMIT,

@@ -93,6 +93,14 @@ class StartupCase(unittest.TestCase):
                         f"record stamped {header.group(1)} is not the local time of this run ({harness.PROGRAM_TZ})")
         self.assertIn(header.group(0), case.stderr(), "the record was not copied to standard error")
 
+    def assert_record_names(self, case, *words):
+        """The one record's description names each of `words` (the step, the document)."""
+        records = parse_error_log(case.error_log_text() or "")
+        self.assertEqual(len(records), 1, case.error_log_text())
+        description = "\n".join(records[0][1])
+        for word in words:
+            self.assertIn(word, description)
+
     def assert_failed_startup(self, case, earlier=""):
         self.assert_exit_zero(case)
         self.assert_one_new_record(case, earlier)
@@ -176,7 +184,8 @@ class VersionCheckTest(StartupCase):
                 self.assertEqual(calls, [[website]])
                 self.assertIsNone(case.error_log_text())
                 self.assertFalse(case.ever_shown(MAIN_TITLE))
-                self.assertFalse(case.requested("events.json"), case.requests())
+                # The other documents were on their way as well, but the notice decided.
+                self.assertFalse(case.ever_shown(REQUEST_ERROR_TITLE))
 
 
 class VersionFetchFailureTest(StartupCase):
@@ -196,7 +205,7 @@ class VersionFetchFailureTest(StartupCase):
                 self.assertGreaterEqual(time.monotonic() - started, least_wait,
                                         "gave up before the 10-second time-out")
                 self.assert_no_windows(case)
-                self.assertFalse(case.requested("events.json"), case.requests())
+                self.assert_record_names(case, "step 1", "version.txt")
 
 
 class ScheduleFailureTest(StartupCase):
@@ -228,7 +237,81 @@ class ScheduleFailureTest(StartupCase):
                 self.assertIsNone(case.error_log_text())
                 self.close_box(case, REQUEST_ERROR_TITLE, wid, how)
                 self.assert_failed_startup(case)
-                self.assertFalse(case.requested("config.yaml"), case.requests())
+                self.assert_record_names(case, "step 2", "events.json")
+
+
+class ConcurrentDocumentsTest(StartupCase):
+    """The four documents download side by side, yet each verdict comes in the order of the steps: the version
+    first, then the schedule, the remote settings and the tooltips, however fast each answer is."""
+
+    SLOW = 3.0  # seconds the slow document keeps the program waiting
+
+    def test_slow_version_decides_before_a_fast_failure(self):
+        # (row name, documents, statuses, delays, outcome): "update" (notice, browser, no record), "record" (no
+        # box at all, one record naming the words), "request error" (the box, then the record)
+        rows = [
+            ("slow update notice, schedule fails at once", {"version.txt": "1.9"}, {"events.json": 500},
+             {"version.txt": self.SLOW}, ("update",)),
+            ("slow update notice, the others slower still", {"version.txt": "1.9"}, {"events.json": 500},
+             {"events.json": 60, "config.yaml": 60, "tooltips.yaml": 60}, ("update",)),
+            ("slow unreachable version, schedule fails at once", {}, {"version.txt": "drop", "events.json": 500},
+             {"version.txt": self.SLOW}, ("record", "step 1", "version.txt")),
+            ("slow matching version, schedule fails at once", {}, {"events.json": 500},
+             {"version.txt": self.SLOW}, ("request error",)),
+            ("slow unusable remote settings, tooltips unusable at once",
+             {"config.yaml": "- a list\n", "tooltips.yaml": "Roc: [unclosed\n"}, {}, {"config.yaml": self.SLOW},
+             ("record", "step 3", "remote settings")),
+            ("slow failing schedule, remote settings unusable at once", {"config.yaml": "- a list\n"},
+             {"events.json": 500}, {"events.json": self.SLOW}, ("request error",)),
+        ]
+        for name, docs, statuses, delays, outcome in rows:
+            with self.subTest(name), \
+                    Case(self, docs=self.good_docs(**docs), statuses=statuses, delays=delays) as case:
+                started = time.monotonic()
+                case.launch()
+                if outcome[0] == "update":
+                    wid = case.wait_window(UPDATE_TITLE)
+                    self.close_box(case, UPDATE_TITLE, wid, "ok")
+                    self.assert_exit_zero(case)
+                    poll_until(case.browser_calls, TEXT_WAIT, what="the browser to be opened")
+                    self.assertIsNone(case.error_log_text())
+                elif outcome[0] == "request error":
+                    wid = case.wait_window(REQUEST_ERROR_TITLE)
+                    # Not before the version document has been answered.
+                    self.assertGreaterEqual(time.monotonic() - started, self.SLOW - 0.5)
+                    self.close_box(case, REQUEST_ERROR_TITLE, wid, "ok")
+                    self.assert_failed_startup(case)
+                    self.assert_record_names(case, "step 2", "events.json")
+                else:
+                    self.assert_failed_startup(case)
+                    self.assert_record_names(case, *outcome[1:])
+                if outcome[0] != "request error":
+                    self.assertFalse(case.ever_shown(REQUEST_ERROR_TITLE))
+                self.assertFalse(case.ever_shown(MAIN_TITLE))
+
+    def test_missing_window_icon_comes_after_the_version_check(self):
+        # The window is built while the documents arrive; its failure still waits for the version's verdict.
+        with Case(self, docs=self.good_docs(**{"version.txt": "1.9"}), delays={"version.txt": self.SLOW},
+                  remove_image="clock.ico") as case:
+            case.launch()
+            wid = case.wait_window(UPDATE_TITLE)
+            self.close_box(case, UPDATE_TITLE, wid, "ok")
+            self.assert_exit_zero(case)
+            self.assertIsNone(case.error_log_text())
+            self.assertFalse(case.ever_shown(MAIN_TITLE))
+
+    def test_slow_documents_still_give_the_full_window(self):
+        with Case(self, docs=self.good_docs(), delays={name: 1.0 for name in harness.DOCUMENTS}) as case:
+            case.launch()
+            wid = case.wait_window(MAIN_TITLE)
+            self.activity_log(case)
+            self.assertEqual(sorted(case.requests()), sorted(self._paths()))
+            case.close_window(wid)
+            self.assert_exit_zero(case)
+            self.assertIsNone(case.error_log_text())
+
+    def _paths(self):
+        return MainWindowTest._paths()
 
 
 class RemoteSettingsFailureTest(StartupCase):
@@ -331,7 +414,8 @@ class MainWindowTest(StartupCase):
             case.launch()
             wid = case.wait_window(MAIN_TITLE)
             # The four documents, one request each, in start-up order.
-            self.assertEqual(case.requests(), self._paths())
+            # Requested side by side: each once, in any order.
+            self.assertEqual(sorted(case.requests()), sorted(self._paths()))
             log = self.activity_log(case)
             read_at = time.time()
             lines = text_lines(log)

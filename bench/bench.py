@@ -1,0 +1,421 @@
+#!/usr/bin/env python3
+"""Side-by-side benchmark of the program against the bare-Qt reference (and, when given, a baseline build).
+
+Run through scripts/bench.sh, which builds the reference and enters a private network namespace in which the
+build's document host resolves to a loopback HTTPS server trusted by a throwaway CA. This driver then measures,
+in one run, for each program:
+
+- start-up: launch to the main window being mapped on a private Xvfb (seen through `xev -root`), with the host
+  answering each document at once and after a delay;
+- idle CPU: utime+stime of the process and its descendants over a window, with nothing ticked and with six
+  events ticked and sound alerts on; all programs run at the same time, each on its own display, in several runs;
+- memory: RSS and PSS (/proc/PID/smaps_rollup) at the start and at the end of each idle window;
+- instructions per second under callgrind, counted only from a moment after start-up (`--instr-atstart=no`,
+  `callgrind_control -i on`), over a window.
+
+It prints a table of the minimum and the median of each figure, and the ratios of the program to the others.
+"""
+import argparse
+import json
+import os
+import shutil
+import signal
+import statistics
+import subprocess
+import sys
+import threading
+import time
+from pathlib import Path
+
+REPO = Path(__file__).resolve().parents[1]
+sys.path.insert(0, str(REPO / "tests" / "integration"))
+from processes import become_subreaper, children_of  # noqa: E402
+
+TITLE = "Tavrel Events v1.8"
+REFERENCE_TITLE = "Reference"
+TICKED = ["Ghost Hunt", "BA Flag", "Capture the Flag", "Roc", "Medusa", "Fortress War"]
+CLK_TCK = os.sysconf("SC_CLK_TCK")
+
+
+class Program:
+    def __init__(self, name, path, title):
+        self.name, self.path, self.title = name, path, title
+        self.display = None
+        self.figures = {}  # figure name -> list of values
+
+    def add(self, figure, value):
+        self.figures.setdefault(figure, []).append(value)
+
+
+class Run:
+    """One launch of a program in a fresh working folder, on its display, optionally under callgrind."""
+
+    def __init__(self, scratch, program, ticked, valgrind_out=None, lang="C.UTF-8"):
+        self.program = program
+        self.dir = Path(scratch) / f"run-{program.name}-{time.monotonic_ns()}"
+        for sub in ("work", "home", "run"):
+            (self.dir / sub).mkdir(parents=True)
+        os.chmod(self.dir / "run", 0o700)
+        if ticked:
+            config = {"Sound Alerts": True, **{name: True for name in TICKED}}
+            (self.dir / "work" / "config.txt").write_text(json.dumps(config))
+        env = {"PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": str(self.dir / "home"),
+               "XDG_RUNTIME_DIR": str(self.dir / "run"), "LANG": lang, "TZ": "Europe/Berlin",
+               "DISPLAY": program.display.name, "QT_QPA_PLATFORM": "xcb"}
+        argv = [program.path]
+        if valgrind_out is not None:
+            argv = ["valgrind", "--tool=callgrind", "--instr-atstart=no",
+                    f"--callgrind-out-file={valgrind_out}/callgrind.{program.name}.%p"] + argv
+        self.mapped = program.display.watch_map(program.title)
+        self.started = time.monotonic()
+        self.proc = subprocess.Popen(argv, env=env, cwd=self.dir / "work", stdin=subprocess.DEVNULL,
+                                     stdout=open(self.dir / "out", "wb"), stderr=open(self.dir / "err", "wb"),
+                                     start_new_session=True)
+
+    def wait_window(self, timeout):
+        """Seconds from launch to the window being mapped."""
+        if not self.mapped.wait(timeout) or self.proc.poll() is not None:
+            raise RuntimeError(f"{self.program.name}: no window within {timeout} s; "
+                               f"stderr: {(self.dir / 'err').read_text(errors='replace')[-2000:]}")
+        return self.mapped.at - self.started
+
+    def tree(self):
+        pids, todo = [], [self.proc.pid]
+        while todo:
+            pid = todo.pop()
+            pids.append(pid)
+            todo += children_of(pid)
+        return pids
+
+    def cpu_seconds(self):
+        total = 0
+        for pid in self.tree():
+            try:
+                stat = Path(f"/proc/{pid}/stat").read_bytes()
+            except OSError:
+                continue
+            fields = stat[stat.rfind(b")") + 2:].split()
+            total += int(fields[11]) + int(fields[12])  # utime, stime
+        return total / CLK_TCK
+
+    def settle(self, least, busy_share, limit):
+        """Waits at least `least` seconds, then until the program has used less than `busy_share` of a core in each of
+        three consecutive seconds (start-up work such as the speech engine listing its voices has ended), or
+        `limit` seconds have passed."""
+        time.sleep(least)
+        deadline = time.monotonic() + limit
+        quiet = 0
+        while quiet < 3 and time.monotonic() < deadline:
+            before = self.cpu_seconds()
+            time.sleep(1.0)
+            quiet = quiet + 1 if self.cpu_seconds() - before < busy_share else 0
+
+    def memory_kib(self):
+        rss = pss = 0
+        for line in Path(f"/proc/{self.proc.pid}/smaps_rollup").read_text().splitlines():
+            if line.startswith("Rss:"):
+                rss = int(line.split()[1])
+            elif line.startswith("Pss:"):
+                pss = int(line.split()[1])
+        return rss, pss
+
+    def stop(self):
+        if self.proc.poll() is None:
+            try:
+                os.killpg(self.proc.pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+            try:
+                self.proc.wait(10)
+            except subprocess.TimeoutExpired:
+                os.killpg(self.proc.pid, signal.SIGKILL)
+                self.proc.wait()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class Display:
+    """A private Xvfb; `watch_map` reports when a top-level window with a given title is mapped."""
+
+    def __init__(self, scratch):
+        fd_read, fd_write = os.pipe()
+        self.proc = subprocess.Popen(["Xvfb", "-displayfd", str(fd_write), "-screen", "0", "1280x800x24",
+                                      "-nolisten", "tcp"], pass_fds=[fd_write], stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL, start_new_session=True)
+        os.close(fd_write)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(fd_read, 16)
+            if not chunk:
+                raise RuntimeError("Xvfb did not start")
+            number += chunk
+        os.close(fd_read)
+        self.name = ":" + number.decode().strip()
+        self.env = dict(os.environ, DISPLAY=self.name)
+
+    def watch_map(self, title):
+        """An event set once a window titled `title` is mapped; its `at` is the monotonic time of the map."""
+        event = threading.Event()
+        xev = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"], env=self.env,
+                               stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
+
+        def follow():
+            for line in xev.stdout:
+                if line.startswith(b"MapNotify"):
+                    at = time.monotonic()
+                    detail = xev.stdout.readline()
+                    wid = detail.split(b"window ")[-1].split(b",")[0].strip().decode()
+                    name = subprocess.run(["xprop", "-id", wid, "WM_NAME"], env=self.env,
+                                          capture_output=True).stdout.decode(errors="replace")
+                    if f'"{title}"' in name:
+                        event.at = at
+                        event.set()
+                        break
+            xev.kill()
+            xev.wait()
+        threading.Thread(target=follow, daemon=True).start()
+        # xev selects its events before it prints anything; wait for it to be listening.
+        time.sleep(0.3)
+        return event
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+class Server:
+    def __init__(self, scratch, docs, base, certs, delay):
+        argv = [sys.executable, str(REPO / "scripts" / "testenv" / "serve.py"), "--dir", str(docs),
+                "--host", "127.0.0.1", "--port", str(base["port"]), "--answer-limit", "60"]
+        if base["scheme"] == "https":
+            argv += ["--tls-cert", f"{certs}/server.pem", "--tls-key", f"{certs}/server.key"]
+        if delay > 0:
+            argv += ["--delay", f"*={delay}"]
+        self.proc = subprocess.Popen(argv, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+        if not self.proc.stdout.readline().strip():
+            raise RuntimeError("the document server did not start")
+
+    def stop(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+def interleaved(programs, round_number):
+    """The programs in a rotating order, so none always goes first."""
+    k = round_number % len(programs)
+    return programs[k:] + programs[:k]
+
+
+# The window waits for the speech engine's list of voices. speech-dispatcher takes seconds to start, so start-up
+# is measured with it and with flite alone: speech-dispatcher refuses to start under a locale that is not
+# generated, and the program then lists flite's voices (within tens of milliseconds).
+SPEECH_SETUPS = [("flite", "en_US.UTF-8"), ("speech-dispatcher", "C.UTF-8")]
+
+
+def measure_startup(args, programs, scratch, docs, base, certs):
+    for delay in args.delays:
+        server = Server(scratch, docs, base, certs, delay)
+        try:
+            for engine, lang in SPEECH_SETUPS:
+                for r in range(args.startup_runs):
+                    for program in interleaved(programs, r):
+                        run = Run(scratch, program, ticked=True, lang=lang)
+                        try:
+                            program.add(f"start-up, documents after {delay:g} s, {engine} (s)", run.wait_window(60))
+                        finally:
+                            run.stop()
+        finally:
+            server.stop()
+
+
+def measure_idle(args, programs, scratch):
+    for ticked in (False, True):
+        mode = "six ticked" if ticked else "nothing ticked"
+        for r in range(args.runs):
+            runs = [Run(scratch, p, ticked) for p in interleaved(programs, r)]
+            try:
+                for run in runs:
+                    run.wait_window(60)
+                for run in runs:
+                    run.settle(args.settle, 0.02, 60)
+                before = [(run.cpu_seconds(), time.monotonic(), run.memory_kib()) for run in runs]
+                time.sleep(args.window)
+                for run, (cpu0, t0, (rss0, _)) in zip(runs, before):
+                    cpu = run.cpu_seconds() - cpu0
+                    rss, pss = run.memory_kib()
+                    p = run.program
+                    p.add(f"idle CPU, {mode} (% of a core)", 100 * cpu / (time.monotonic() - t0))
+                    p.add(f"RSS, {mode} (MB)", rss / 1024)
+                    p.add(f"PSS, {mode} (MB)", pss / 1024)
+                    p.add(f"RSS growth over the window, {mode} (MB)", (rss - rss0) / 1024)
+            finally:
+                for run in runs:
+                    run.stop()
+
+
+def measure_soak(args, programs, scratch, out):
+    """RSS of each program (six ticked, sound alerts on) every 30 s over `args.soak` seconds."""
+    runs = [Run(scratch, p, True) for p in programs]
+    try:
+        for run in runs:
+            run.wait_window(60)
+        for run in runs:
+            run.settle(args.settle, 0.02, 60)
+        started = time.monotonic()
+        with open(out / "soak.txt", "w") as log:
+            log.write("seconds\t" + "\t".join(f"{r.program.name} RSS (MB)" for r in runs) + "\n")
+            while True:
+                elapsed = time.monotonic() - started
+                rss = [run.memory_kib()[0] / 1024 for run in runs]
+                log.write(f"{elapsed:.0f}\t" + "\t".join(f"{value:.2f}" for value in rss) + "\n")
+                log.flush()
+                if elapsed >= args.soak:
+                    break
+                time.sleep(min(30.0, args.soak - elapsed))
+        lines = (out / "soak.txt").read_text().splitlines()
+        first, last = lines[1].split("\t"), lines[-1].split("\t")
+        for i, run in enumerate(runs):
+            run.program.add(f"RSS growth over {args.soak:.0f} s, six ticked (MB)",
+                            float(last[i + 1]) - float(first[i + 1]))
+    finally:
+        for run in runs:
+            run.stop()
+
+
+def callgrind_total(path):
+    for line in Path(path).read_text(errors="replace").splitlines():
+        if line.startswith(("totals:", "summary:")):
+            return int(line.split()[1])
+    raise RuntimeError(f"no totals in {path}")
+
+
+def measure_instructions(args, programs, scratch, out):
+    for ticked in (False, True):
+        mode = "six ticked" if ticked else "nothing ticked"
+        folder = out / ("callgrind-" + mode.replace(" ", "-"))
+        folder.mkdir(parents=True, exist_ok=True)
+        runs = [Run(scratch, p, ticked, valgrind_out=folder) for p in programs]
+        try:
+            for run in runs:
+                run.wait_window(300)
+            for run in runs:
+                run.settle(args.settle, 0.1, 240)
+            started = {}
+            for run in runs:
+                subprocess.run(["callgrind_control", "-i", "on", str(run.proc.pid)], capture_output=True, check=True)
+                started[run] = time.monotonic()
+            time.sleep(args.callgrind_window)
+            for run in runs:
+                subprocess.run(["callgrind_control", "--dump=window", str(run.proc.pid)], capture_output=True,
+                               check=True)
+                elapsed = time.monotonic() - started[run]
+                subprocess.run(["callgrind_control", "-i", "off", str(run.proc.pid)], capture_output=True)
+                dumps = sorted(folder.glob(f"callgrind.{run.program.name}.{run.proc.pid}.*"))
+                if not dumps:
+                    raise RuntimeError(f"{run.program.name}: callgrind wrote no dump")
+                run.program.add(f"instructions/s, {mode} (M)", callgrind_total(dumps[-1]) / elapsed / 1e6)
+        finally:
+            for run in runs:
+                run.stop()
+
+
+def report(programs, out):
+    names = [p.name for p in programs]
+    figures = []
+    for p in programs:
+        for f in p.figures:
+            if f not in figures:
+                figures.append(f)
+    lines = []
+    header = f"{'figure':52}" + "".join(f"{n + ' min':>14}{n + ' median':>17}" for n in names)
+    others = [n for n in names if n != "program"]
+    header += "".join(f"{'program/' + n:>20}" for n in others)
+    lines.append(header)
+    for f in figures:
+        medians = {}
+        row = f"{f:52}"
+        for p in programs:
+            values = p.figures.get(f, [])
+            if values:
+                medians[p.name] = statistics.median(values)
+                row += f"{min(values):14.3f}{medians[p.name]:17.3f}"
+            else:
+                row += f"{'-':>14}{'-':>17}"
+        for n in others:
+            if "growth" not in f and medians.get(n) and "program" in medians:
+                row += f"{medians['program'] / medians[n]:20.2f}"
+            else:
+                row += f"{'-':>20}"
+        lines.append(row)
+    text = "\n".join(lines)
+    print(text)
+    (out / "table.txt").write_text(text + "\n")
+    (out / "figures.json").write_text(json.dumps({p.name: p.figures for p in programs}, indent=1))
+
+
+def main():
+    p = argparse.ArgumentParser()
+    p.add_argument("--program", required=True)
+    p.add_argument("--reference", required=True)
+    p.add_argument("--baseline")
+    p.add_argument("--base-url-scheme", required=True)
+    p.add_argument("--base-url-port", type=int, required=True)
+    p.add_argument("--base-url-path", required=True)
+    p.add_argument("--certs", required=True)
+    p.add_argument("--out", required=True)
+    p.add_argument("--quick", action="store_true")
+    p.add_argument("--skip", action="append", default=[], choices=["startup", "idle", "callgrind"])
+    p.add_argument("--soak", type=float, default=0.0, help="also follow RSS over this many seconds")
+    args = p.parse_args()
+    args.runs = 1 if args.quick else 3
+    args.window = 10.0 if args.quick else 60.0
+    args.settle = 2.0 if args.quick else 5.0
+    args.callgrind_window = 5.0 if args.quick else 10.0
+    args.startup_runs = 3 if args.quick else 7
+    args.delays = [0.0, 0.3]
+
+    become_subreaper()
+    out = Path(args.out)
+    out.mkdir(parents=True, exist_ok=True)
+    scratch = Path(out / "scratch")
+    scratch.mkdir(exist_ok=True)
+    docs = scratch / "docs"
+    (docs / args.base_url_path.strip("/")).mkdir(parents=True, exist_ok=True)
+    for name in ("version.txt", "events.json", "config.yaml", "tooltips.yaml"):
+        shutil.copy(REPO / "samples" / name, docs / args.base_url_path.strip("/") / name)
+    base = {"scheme": args.base_url_scheme, "port": args.base_url_port}
+
+    programs = [Program("program", args.program, TITLE), Program("reference", args.reference, REFERENCE_TITLE)]
+    if args.baseline:
+        programs.append(Program("baseline", args.baseline, TITLE))
+    displays = []
+    server = None
+    try:
+        for program in programs:
+            program.display = Display(scratch)
+            displays.append(program.display)
+        if "startup" not in args.skip:
+            measure_startup(args, programs, scratch, docs, base, args.certs)
+        server = Server(scratch, docs, base, args.certs, 0)
+        if "idle" not in args.skip:
+            measure_idle(args, programs, scratch)
+        if "callgrind" not in args.skip:
+            measure_instructions(args, programs, scratch, out)
+        if args.soak > 0:
+            measure_soak(args, programs, scratch, out)
+    finally:
+        if server:
+            server.stop()
+        for display in displays:
+            display.stop()
+        # Daemons the programs left behind (speech services) were handed to this process: stop them.
+        for pid in children_of(os.getpid()):
+            try:
+                os.kill(pid, signal.SIGTERM)
+            except ProcessLookupError:
+                pass
+        shutil.rmtree(scratch, ignore_errors=True)
+    report(programs, out)
+
+
+if __name__ == "__main__":
+    main()
