@@ -3,6 +3,7 @@
 
 #include "core/activity_log.h"
 #include "core/alerts.h"
+#include "core/clock_check.h"
 #include "core/documents.h"
 #include "core/error_log.h"
 #include "core/event.h"
@@ -141,6 +142,9 @@ void run_startup() {
                      QStringLiteral("blue"));
         if (const auto disclaimer = disclaimer_line(remote))
             add_activity(QString::fromStdString(*disclaimer), 0, QStringLiteral("purple"));
+        // Every countdown and alert follows the computer's clock: say so when it is well off the host's.
+        if (const std::optional<Duration> off = schedule_clock_difference())
+            add_activity(QString::fromStdString(clock_warning_text(*off)), 0, QStringLiteral("red"));
     });
     // The first run of each refresh lies inside the guard; from the next whole second on the ticker runs them,
     // in this order.

@@ -67,9 +67,12 @@ public:
         // other request to that host back until the first connection's TLS handshake is done.
         request.setAttribute(QNetworkRequest::Http2AllowedAttribute, false);
 
+        sent_ = clock::now();
         reply_.reset(manager->get(request));
         reply_->setReadBufferSize(64 * 1024);
         QObject::connect(reply_.get(), &QNetworkReply::metaDataChanged, reply_.get(), [this] {
+            if (received_ == Instant{})
+                received_ = clock::now();
             const QVariant length = reply_->header(QNetworkRequest::ContentLengthHeader);
             if (length.isValid() && length.toLongLong() > body_limit)
                 stop(too_large());
@@ -118,6 +121,10 @@ public:
         response.status = status.toInt();
         response.body = std::move(body_);
         response.content_type = reply_->header(QNetworkRequest::ContentTypeHeader).toByteArray();
+        response.date = reply_->rawHeader("Date");
+        response.sent = sent_;
+        response.received = received_ == Instant{} ? clock::now() : received_;
+        response.from_cache = reply_->attribute(QNetworkRequest::SourceIsFromCacheAttribute).toBool();
         return response;
     }
 
@@ -139,6 +146,8 @@ private:
     }
 
     QString url_;
+    Instant sent_{};
+    Instant received_{};  // when the answer's headers came in
     std::unique_ptr<QNetworkReply> reply_;
     QTimer overall_;
     QByteArray body_;

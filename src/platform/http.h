@@ -2,6 +2,7 @@
 // one by one.
 #pragma once
 
+#include "core/clock.h"
 #include "core/documents.h"
 
 #include <QByteArray>
@@ -22,6 +23,12 @@ struct HttpResponse {
     int status = 0;
     QByteArray body;
     QByteArray content_type;
+    // The answer's Date header as sent; the computer's clock when the request went out and when the answer's
+    // headers came in; whether the answer came from a cache rather than from the host.
+    QByteArray date;
+    Instant sent{};
+    Instant received{};
+    bool from_cache = false;
     // The body decoded by the character set the response declares (UTF-8 when it declares none).
     QString text() const;
 };

@@ -4,17 +4,24 @@
 #include "platform/http.h"
 #include "platform/message_box.h"
 
+#include "core/clock_check.h"
+
 namespace tavrel {
 
 namespace {
 // A parser's message can quote a whole token of a hostile document; a box lays out a long label for ages.
 constexpr qsizetype description_limit = 300;
+// The clock check of the schedule's answer, for the start-up lines.
+std::optional<Duration> clock_difference_at_schedule;
 } // namespace
 
 std::string HttpScheduleSource::fetch() {
     const HttpResponse response = take_document(Document::schedule);
     if (response.status >= 400 && response.status <= 599)
         throw FetchError("the host answered with the error status " + std::to_string(response.status));
+    clock_difference_at_schedule =
+        response.from_cache ? std::nullopt
+                            : clock_difference(response.date.toStdString(), response.sent, response.received);
     return response.body.toStdString();
 }
 
@@ -31,6 +38,8 @@ QString request_error_text(const QString& url, const std::string& description) {
                           "Could not fetch data from URL: ") +
            url + QLatin1Char('\n') + last_line;
 }
+
+std::optional<Duration> schedule_clock_difference() { return clock_difference_at_schedule; }
 
 std::shared_ptr<const Schedule> fetch_event_schedule() {
     HttpScheduleSource source;

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+#include <optional>
+
 namespace tavrel {
 
 class HttpScheduleSource final : public ScheduleSource {
@@ -17,6 +19,11 @@ public:
 
 // The box's text: the fixed lines, the address, and the failure's description cut to a readable length.
 QString request_error_text(const QString& url, const std::string& description);
+
+// How far the computer's clock was off the host's when the schedule document was answered (see
+// clock_difference): nothing when it was within the tolerance, the answer had no readable Date header or came
+// from a cache, or the document has not been fetched.
+std::optional<Duration> schedule_clock_difference();
 
 // Fetches and caches the schedule document through HTTPS and the box (see EventsTZ::get_event_schedule).
 std::shared_ptr<const Schedule> fetch_event_schedule();
