@@ -210,3 +210,35 @@ class Display:
                 p1.wait()
                 p2.wait()
         return path
+
+
+# -- a window's state, from outside -----------------------------------------------------------------------------
+
+
+def xprop(env, *args):
+    return run(["xprop", *args], env=env, timeout=20).stdout.decode("utf-8", "replace")
+
+
+def client_list(env):
+    """The window manager's _NET_CLIENT_LIST, in order, as integers."""
+    out = xprop(env, "-root", "_NET_CLIENT_LIST")
+    return [int(w.strip(), 16) for w in out.partition("#")[2].split(",") if w.strip()]
+
+
+def mapped(env, wid):
+    return "IsViewable" in run(["xwininfo", "-id", str(wid)], env=env, timeout=20).stdout.decode(errors="replace")
+
+
+def window_state(env, wid):
+    """"normal", "minimised" or "withdrawn", from _NET_CLIENT_LIST, WM_STATE, _NET_WM_STATE and the map state."""
+    listed = wid in client_list(env)
+    wm_state = xprop(env, "-id", str(wid), "WM_STATE")
+    net_state = xprop(env, "-id", str(wid), "_NET_WM_STATE")
+    is_mapped = mapped(env, wid)
+    if listed and ("Iconic" in wm_state or "_NET_WM_STATE_HIDDEN" in net_state):
+        return "minimised"
+    if listed and is_mapped and "Normal" in wm_state:
+        return "normal"
+    if not listed and not is_mapped:
+        return "withdrawn"
+    return f"in between (listed {listed}, mapped {is_mapped}, {wm_state.strip()!r}, {net_state.strip()!r})"

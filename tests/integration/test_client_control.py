@@ -10,6 +10,7 @@ Needs what test_startup.py needs, plus trayer and xdotool.
 import re
 import unittest
 
+import display
 import harness
 from harness import Case
 from processes import poll_until, run
@@ -23,30 +24,11 @@ class ClientControlCase(unittest.TestCase):
 
     # -- the desktop, from outside -------------------------------------------------------------------------------
 
-    def xprop(self, *args):
-        return run(["xprop", *args], env=self.case.display.env(), timeout=20).stdout.decode("utf-8", "replace")
-
     def client_list(self):
-        out = self.xprop("-root", "_NET_CLIENT_LIST")
-        return [int(w.strip(), 16) for w in out.partition("#")[2].split(",") if w.strip()]
-
-    def mapped(self, wid):
-        out = run(["xwininfo", "-id", str(wid)], env=self.case.display.env(), timeout=20).stdout.decode()
-        return "IsViewable" in out
+        return display.client_list(self.case.display.env())
 
     def state(self, wid):
-        """"normal", "minimised" or "withdrawn", from _NET_CLIENT_LIST, WM_STATE, _NET_WM_STATE and the map state."""
-        listed = wid in self.client_list()
-        wm_state = self.xprop("-id", str(wid), "WM_STATE")
-        net_state = self.xprop("-id", str(wid), "_NET_WM_STATE")
-        mapped = self.mapped(wid)
-        if listed and ("Iconic" in wm_state or "_NET_WM_STATE_HIDDEN" in net_state):
-            return "minimised"
-        if listed and mapped and "Normal" in wm_state:
-            return "normal"
-        if not listed and not mapped:
-            return "withdrawn"
-        return f"in between (listed {listed}, mapped {mapped})"
+        return display.window_state(self.case.display.env(), wid)
 
     def wait_state(self, wid, wanted, what):
         try:

@@ -17,38 +17,13 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from display import Display  # noqa: E402
+from display import Display, client_list, window_state, xprop  # noqa: E402
 from processes import CaseLimit, ProcessGroup, become_subreaper, poll_until, run  # noqa: E402
 
 PROBE = None
 WAIT = 60.0  # seconds for any window-manager reaction, generous for a loaded machine
 LONG_TITLE = "A" * 100_000
 TIMES = {}
-
-
-def xprop(env, *args):
-    return run(["xprop", *args], env=env, timeout=20).stdout.decode("utf-8", "replace")
-
-
-def client_list(env):
-    """The window manager's _NET_CLIENT_LIST, in order, as integers."""
-    out = xprop(env, "-root", "_NET_CLIENT_LIST")
-    return [int(w.strip(), 16) for w in out.partition("#")[2].split(",") if w.strip()]
-
-
-def state(env, wid):
-    """"normal", "minimised" or "withdrawn", as the window manager and the server see the window."""
-    listed = wid in client_list(env)
-    wm_state = xprop(env, "-id", str(wid), "WM_STATE")
-    net_state = xprop(env, "-id", str(wid), "_NET_WM_STATE")
-    mapped = "IsViewable" in run(["xwininfo", "-id", str(wid)], env=env, timeout=20).stdout.decode(errors="replace")
-    if listed and ("Iconic" in wm_state or "_NET_WM_STATE_HIDDEN" in net_state):
-        return "minimised"
-    if listed and mapped and "Normal" in wm_state:
-        return "normal"
-    if not listed and not mapped:
-        return "withdrawn"
-    return f"in between (listed {listed}, mapped {mapped}, {wm_state.strip()!r}, {net_state.strip()!r})"
 
 
 class Probe:
@@ -121,7 +96,7 @@ class WindowListCheck(unittest.TestCase):
         return poll_until(found, WAIT, what=f"window {title!r}")
 
     def wait_state(self, wid, wanted):
-        return poll_until(lambda: state(self.env, wid) == wanted, WAIT, what=f"window {wid:#x} {wanted}")
+        return poll_until(lambda: window_state(self.env, wid) == wanted, WAIT, what=f"window {wid:#x} {wanted}")
 
     def test_list_and_actions(self):
         game = self.window("Game_Client1")
@@ -159,7 +134,7 @@ class WindowListCheck(unittest.TestCase):
                                    ("show", latin, "normal")]:
             with self.subTest(action=action, window=expected[wid]):
                 self.assertTrue(probe.act(action, wid))
-                self.assertEqual(state(self.env, wid), after)
+                self.assertEqual(window_state(self.env, wid), after)
                 entry = [w for w in probe.list() if w[0] == wid]
                 if after == "withdrawn":
                     self.assertEqual(entry, [])
