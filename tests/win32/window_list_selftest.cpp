@@ -177,11 +177,18 @@ int main() {
     check(listed_with(*windows, client, "Game_Client1", false) && !IsIconic(client.hwnd()),
           "after restore the window is listed as not minimised");
 
-    check(windows->hide(target), "hide reports success");
-    check(!IsWindowVisible(client.hwnd()) && !find(*windows, client.handle()), "after hide the window is not listed");
-    check(windows->show(target), "show reports success");
-    check(IsWindowVisible(client.hwnd()) && listed_with(*windows, client, "Game_Client1", false),
-          "after show the window is listed again");
+    // Hide and show on a window that was never minimised. Under Wine the X window manager's answer to a restore
+    // can arrive after a later hide and show, and Wine then minimises the window again (about 1 run in 70 of
+    // restore, hide, show); Windows itself changes the state at once.
+    {
+        TestWindow shown(L"Game_Client2");
+        const tavrel::ClientWindow other{"Game_Client2", false, shown.handle()};
+        check(windows->hide(other), "hide reports success");
+        check(!IsWindowVisible(shown.hwnd()) && !find(*windows, shown.handle()), "after hide the window is not listed");
+        check(windows->show(other), "show reports success");
+        check(IsWindowVisible(shown.hwnd()) && listed_with(*windows, shown, "Game_Client2", false),
+              "after show the window is listed again");
+    }
 
     // Hidden while minimised, then shown by its handle: it comes back minimised.
     check(windows->minimise(target) && windows->hide(target), "minimised window hides");
