@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <array>
 #include <memory>
 
@@ -131,8 +132,12 @@ public:
 private:
     static QString too_large() { return QStringLiteral("the document is larger than ") + size_text(body_limit); }
 
+    // Takes what has arrived, never more than one byte past the limit. Only what is there is read: a read of
+    // the whole allowance would first allocate all of it.
     void gather() {
-        body_ += reply_->read(body_limit + 1 - body_.size());
+        const qint64 wanted = std::min<qint64>(reply_->bytesAvailable(), body_limit + 1 - body_.size());
+        if (wanted > 0)
+            body_ += reply_->read(wanted);
         if (body_.size() > body_limit)
             stop(too_large());
     }

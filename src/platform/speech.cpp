@@ -1,6 +1,8 @@
 // The system's text-to-speech voices, through Qt TextToSpeech: speech-dispatcher, or flite when it fails.
 #include "speech.h"
 
+#include "platform/memory.h"
+
 #include <QTextToSpeech>
 
 #include <chrono>
@@ -23,19 +25,25 @@ struct Listing {
 
 // Every voice of every locale, in the engine's order; nothing when the engine fails.
 std::optional<QStringList> list_engine(const QString& engine, QString& error) {
-    // Created and used on this thread only; left alive, since stopping a stuck engine can block.
+    // Created and used on this thread only. An engine that failed is left alive, since stopping a stuck engine
+    // can block; one that has listed its voices is answering, and is let go with its copy of the voices.
     auto* speech = new QTextToSpeech(engine);
     if (speech->state() == QTextToSpeech::Error) {
         error += engine + QStringLiteral(": ") + speech->errorString() + QStringLiteral("; ");
         return std::nullopt;
     }
+    // The names are copied, not shared with the engine's own voice table: made while that table still lives,
+    // the copies lie together, so the table's memory can be given back whole once the engine is gone.
     QStringList names;
     const QList<QLocale> locales = speech->availableLocales();
     for (const QLocale& locale : locales) {
         speech->setLocale(locale);
-        for (const QVoice& voice : speech->availableVoices())
-            names << voice.name();
+        for (const QVoice& voice : speech->availableVoices()) {
+            const QString name = voice.name();
+            names << QString(name.constData(), name.size());
+        }
     }
+    delete speech;
     return names;
 }
 
@@ -46,6 +54,7 @@ Listing list_voices() {
         if (!engines.contains(engine))
             continue;
         if (auto names = list_engine(engine, listing.error)) {
+            release_free_memory();
             listing.names = std::move(*names);
             listing.error.clear();
             return listing;

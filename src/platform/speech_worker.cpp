@@ -2,6 +2,7 @@
 #include "speech_worker.h"
 
 #include "core/activity_log.h"
+#include "platform/memory.h"
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -127,13 +128,16 @@ public:
         speech_->setVoice(default_voice);
         return list;
     }
+    // The voices listed are needed only to pick one: they are let go afterwards (thousands with
+    // speech-dispatcher), so an identifier is good for one call after voices().
     void set_voice(const QString& id) override {
         bool ok = false;
         const qsizetype index = id.toLongLong(&ok) - 1;
-        if (!ok || index < 0 || index >= qsizetype(all_.size()))
-            return; // "0": the engine's default voice
-        speech_->setLocale(all_[std::size_t(index)].first);
-        speech_->setVoice(all_[std::size_t(index)].second);
+        if (ok && index >= 0 && index < qsizetype(all_.size())) {
+            speech_->setLocale(all_[std::size_t(index)].first);
+            speech_->setVoice(all_[std::size_t(index)].second);
+        } // else "0": the engine's default voice
+        std::vector<std::pair<QLocale, QVoice>>().swap(all_);
     }
     void say(const QString& text) override {
         QEventLoop loop;
@@ -191,6 +195,8 @@ void speak_messages(const SpeechWorkerSettings& settings, MessageQueue& queue) {
                         engine = create();
                         engine->set_volume(volume);
                         engine->set_voice(voice_id_for(engine->voices(), voice_name));
+                        // Listing the voices freed much; start-up's other work is done by now too.
+                        release_free_memory();
                     },
                     settings.start_limit, "starting the engine");
                 host = std::move(candidate);

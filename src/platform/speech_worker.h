@@ -26,7 +26,7 @@ public:
     virtual void set_volume(double fraction) = 0;
     // The installed voices in the engine's order.
     virtual std::vector<EngineVoice> voices() = 0;
-    // "0" means the engine's default voice.
+    // An identifier from the last voices(); "0" means the engine's default voice.
     virtual void set_voice(const QString& id) = 0;
     // Speaks the text whole and returns once it has been spoken; throws when the engine fails or gives up.
     virtual void say(const QString& text) = 0;
