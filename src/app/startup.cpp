@@ -83,6 +83,9 @@ Shell build_shell() {
     });
     shell.tab_frames = step(5, "create_tab_frames", [&] { return create_tab_frames(shell.root); });
     step(6, "create_activity_log", [&] { Globals::activity_log = create_activity_log(shell.root); });
+    // The native window is made now, unmapped: that takes tens of milliseconds, which would otherwise come
+    // after the documents.
+    shell.root->winId();
     return shell;
 }
 

@@ -4,6 +4,7 @@
 #include "core/error_log.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -79,6 +80,8 @@ public:
                 stop(too_large());
         });
         QObject::connect(reply_.get(), &QNetworkReply::readyRead, reply_.get(), [this] { gather(); });
+        QObject::connect(reply_.get(), &QNetworkReply::requestSent, reply_.get(), [this] { out_ = true; });
+        QObject::connect(reply_.get(), &QNetworkReply::finished, reply_.get(), [this] { out_ = true; });
         overall_.setSingleShot(true);
         QObject::connect(&overall_, &QTimer::timeout, reply_.get(), [this] {
             stop(QStringLiteral("no complete answer within ") + QString::number(overall_limit_ms / 1000) +
@@ -95,6 +98,8 @@ public:
             reply_->abort();
         }
     }
+
+    bool out() const override { return out_ || reply_->isFinished(); }
 
     HttpResponse wait() override {
         if (!reply_->isFinished()) {
@@ -153,6 +158,7 @@ private:
     QString url_;
     Instant sent_{};
     Instant received_{};  // when the answer's headers came in
+    bool out_ = false;
     std::unique_ptr<QNetworkReply> reply_;
     QTimer overall_;
     QByteArray body_;
@@ -169,6 +175,9 @@ private:
     HttpClient& client_;
     QString url_;
 };
+
+// How long request_documents waits for its requests to leave.
+constexpr qint64 send_wait_limit_ms = 100;
 
 // The documents requested at once by request_documents, each until it is taken.
 std::array<std::unique_ptr<PendingResponse>, all_documents.size()> requested;
@@ -194,9 +203,20 @@ void set_http_client(HttpClient* client) { current = client; }
 void request_documents() {
     for (const Document document : all_documents)
         requested[index_of(document)] = http_client().send(document_url(document));
-    // Qt hands a request to its network thread from the event loop: run it once now, so the requests go out
-    // before the caller turns to other work.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Qt's network thread needs this thread's event loop twice before a request leaves: to take the request, and
+    // at the end of each TLS handshake. Start-up then has work for this thread while the answers are on their
+    // way, so the requests are seen out first, within a short limit (a slow host is not waited for here).
+    QElapsedTimer waited;
+    waited.start();
+    QTimer wake; // ends each wait below within a few milliseconds
+    wake.start(5);
+    const auto all_out = [] {
+        return std::all_of(requested.begin(), requested.end(),
+                           [](const auto& pending) { return !pending || pending->out(); });
+    };
+    do {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
+    } while (!all_out() && waited.elapsed() < send_wait_limit_ms);
 }
 
 HttpResponse take_document(Document document) {

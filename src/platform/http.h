@@ -48,6 +48,9 @@ public:
     virtual ~PendingResponse() = default;
     // Waits, running the event loop, until the whole response is in; throws FetchError when none comes.
     virtual HttpResponse wait() = 0;
+    // Whether the request has left, or has ended without leaving; nothing more is needed from the caller's
+    // thread before the answer.
+    virtual bool out() const { return true; }
 };
 
 class HttpClient {
