@@ -80,8 +80,7 @@ public:
                 stop(too_large());
         });
         QObject::connect(reply_.get(), &QNetworkReply::readyRead, reply_.get(), [this] { gather(); });
-        QObject::connect(reply_.get(), &QNetworkReply::requestSent, reply_.get(), [this] { out_ = true; });
-        QObject::connect(reply_.get(), &QNetworkReply::finished, reply_.get(), [this] { out_ = true; });
+        QObject::connect(reply_.get(), &QNetworkReply::requestSent, reply_.get(), [this] { sent_out_ = true; });
         overall_.setSingleShot(true);
         QObject::connect(&overall_, &QTimer::timeout, reply_.get(), [this] {
             stop(QStringLiteral("no complete answer within ") + QString::number(overall_limit_ms / 1000) +
@@ -99,7 +98,7 @@ public:
         }
     }
 
-    bool out() const override { return out_ || reply_->isFinished(); }
+    bool out() const override { return sent_out_ || reply_->isFinished(); }
 
     HttpResponse wait() override {
         if (!reply_->isFinished()) {
@@ -158,7 +157,7 @@ private:
     QString url_;
     Instant sent_{};
     Instant received_{};  // when the answer's headers came in
-    bool out_ = false;
+    bool sent_out_ = false; // the request has left (Qt's requestSent)
     std::unique_ptr<QNetworkReply> reply_;
     QTimer overall_;
     QByteArray body_;
