@@ -2,6 +2,7 @@
 // start-up, saving, failed writes, and saves interrupted by a kill. Each test runs in its own empty folder.
 #include "core/config_manager.h"
 #include "core/number_format.h"
+#include "support/program_copy.h"
 #include "unit/config_test_events.h"
 
 #include <QDir>
@@ -130,17 +131,23 @@ struct HelperRun {
     QByteArray err;
 };
 
-HelperRun run_helper(const QString& folder, const QString& mode) {
+HelperRun run_helper(const QString& program, const QString& folder, const QString& mode) {
     QProcess process;
     process.setWorkingDirectory(folder);
     process.setChildProcessModifier([] {
         if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0))
             ::_exit(111);
     });
-    process.start(QStringLiteral(CONFIG_FILE_HELPER), {mode});
+    process.start(program, {mode});
     HelperRun run;
-    if (!process.waitForStarted() || !process.waitForFinished(60000))
+    if (!process.waitForStarted()) {
+        run.err = "the helper did not start: " + process.errorString().toUtf8();
         return run;
+    }
+    if (!process.waitForFinished(60000)) {
+        run.err = "the helper did not finish within 60 s";
+        return run;
+    }
     run.exit_code = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     run.out = process.readAllStandardOutput();
     run.err = process.readAllStandardError();
@@ -154,6 +161,7 @@ class TestConfigManager final : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -195,10 +203,17 @@ private:
     // How messages name the file: the folder as the system reports it, then the file name.
     QString message_path() const { return QFileInfo(dir_->path()).canonicalFilePath() + QStringLiteral("/config.txt"); }
 
+    // The helper program, copied where the user nobody can run it.
+    std::unique_ptr<test::ProgramCopy> helper_;
     QString original_dir_;
     std::unique_ptr<QTemporaryDir> dir_;
     QStringList activity_;
 };
+
+void TestConfigManager::initTestCase() {
+    helper_ = std::make_unique<test::ProgramCopy>(QStringLiteral(CONFIG_FILE_HELPER));
+    QVERIFY2(!helper_->path().isEmpty(), qPrintable(helper_->error()));
+}
 
 void TestConfigManager::init() {
     original_dir_ = QDir::currentPath();
@@ -741,7 +756,7 @@ void TestConfigManager::read_only_folder() {
                                          QFile::ReadOther | QFile::ExeOther;
     QVERIFY(QFile::setPermissions(dir_->path(), read_only));
 
-    const HelperRun run = run_helper(dir_->path(), mode);
+    const HelperRun run = run_helper(helper_->path(), dir_->path(), mode);
     if (run.exit_code == 111)
         QSKIP("cannot run the helper as an unprivileged user");
     QCOMPARE(run.exit_code, exit_code);
@@ -773,7 +788,7 @@ void TestConfigManager::standard_output() {
     };
     QVERIFY(open_folder_to_helper());
     for (const auto& step : steps) {
-        const HelperRun run = run_helper(dir_->path(), QString::fromUtf8(step.mode));
+        const HelperRun run = run_helper(helper_->path(), dir_->path(), QString::fromUtf8(step.mode));
         if (run.exit_code == 111)
             QSKIP("cannot run the helper as an unprivileged user");
         QCOMPARE(run.exit_code, 0);
@@ -792,7 +807,7 @@ void TestConfigManager::killed_while_saving() {
     QByteArray forms[2];
     const char* modes[2] = {"save-a", "save-b"};
     for (int i = 0; i < 2; ++i) {
-        const HelperRun run = run_helper(dir_->path(), QString::fromUtf8(modes[i]));
+        const HelperRun run = run_helper(helper_->path(), dir_->path(), QString::fromUtf8(modes[i]));
         if (run.exit_code == 111)
             QSKIP("cannot run the helper as an unprivileged user");
         QCOMPARE(run.exit_code, 0);
