@@ -1,13 +1,18 @@
-// The program's entry: load, then start-up.
+// The program's entry: load, start-up, and the one way out of the process.
 #include "app/startup.h"
+#include "core/alerts.h"
 #include "core/utility.h"
 #include "gui/client_control.h"
+#include "platform/facilities.h"
 
 #include "build_config.h"
 
 #include <QApplication>
 
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <iostream>
 
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
@@ -15,12 +20,28 @@ int main(int argc, char** argv) {
     QGuiApplication::setDesktopFileName(QString::fromLatin1(tavrel::build_config::desktop_id));
     QApplication::setQuitOnLastWindowClosed(false);
 
+    int status = 1;
     // Load: the shared state takes its initial values with the program; the tray image is read now, and the
     // program cannot run without it. This happens before the error log's guard and writes no record.
     if (!tavrel::load_tray_image()) {
         std::fprintf(stderr, "tavrel-events: cannot read %s; reinstall the program.\n",
                      qUtf8Printable(tavrel::get_resource_path(QStringLiteral("images/clock_old.ico"))));
-        return 1;
+    } else {
+        // The platform's facilities live until the process ends; the speech engine starts listing its voices now.
+        const auto* platform = new tavrel::PlatformFacilities;
+        status = tavrel::run(platform->record());
     }
-    tavrel::main();
+
+    // The one way out. Announcers still posting are waited for, briefly: they only read tick states and post
+    // texts. Then the process ends without running destructors: the speech worker or an engine thread may be
+    // stuck inside the speech engine (speech-dispatcher can block for ever without audio), and neither may delay
+    // the end nor be destroyed under a live thread, which crashes at exit.
+    tavrel::wait_for_announcers(std::chrono::seconds{5});
+    std::cout.flush();
+    std::cerr.flush();
+    // Our own streams only: flushing every stream would wait on the lock of a stream that a library thread
+    // holds while it blocks (the speech engine's connection does).
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(status);
 }

@@ -2,7 +2,6 @@
 #include "startup.h"
 
 #include "core/activity_log.h"
-#include "core/alerts.h"
 #include "core/clock_check.h"
 #include "core/documents.h"
 #include "core/error_log.h"
@@ -11,48 +10,66 @@
 #include "core/remote_documents.h"
 #include "core/utility.h"
 #include "gui/events_tab.h"
+#include "gui/footer.h"
 #include "gui/handlers.h"
 #include "gui/schedule_tab.h"
 #include "gui/settings_tab.h"
-#include "gui/shell.h"
 #include "gui/stored_settings.h"
 #include "gui/ticker.h"
+#include "gui/window.h"
 #include "platform/browser.h"
+#include "platform/facilities.h"
+#include "platform/failure_description.h"
 #include "platform/http.h"
 #include "platform/message_box.h"
 #include "platform/schedule_source.h"
 #include "platform/speech.h"
-#include "platform/speech_worker.h"
+#include "platform/termination.h"
 
 #include <QApplication>
-#include <QSocketNotifier>
 #include <QIcon>
 #include <QImageReader>
-
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <iostream>
 
 namespace tavrel {
 
 namespace {
-
-// The main window while its event loop runs.
-RootWindow* running_window = nullptr;
 
 class StartupError : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
 
+// Thrown at the next step once the system has asked the program to end during start-up.
+class StartupEnded : public std::runtime_error {
+public:
+    StartupEnded() : std::runtime_error("the program was asked to end") {}
+};
+
+// What start-up has been told while it runs: the main window once its event loop runs, a request to end, and a
+// failure found in the background (the speech engine cannot list its voices).
+struct Run {
+    RootWindow* window = nullptr;
+    bool ending = false;
+    std::exception_ptr failure;
+
+    // Called between steps: a failure or a request to end that came meanwhile ends start-up here.
+    void check() const {
+        if (failure)
+            std::rethrow_exception(failure);
+        if (ending)
+            throw StartupEnded();
+    }
+};
+Run run_state;
+
 template <typename Body> decltype(auto) step(int number, const char* name, Body&& body) {
+    run_state.check();
     return in_call("start-up step " + std::to_string(number) + ": " + name, std::forward<Body>(body));
 }
+
+// Ends every event loop, also a nested one (a box, a download's wait), so that start-up or the window's loop
+// returns and the program ends through its one way out.
+void leave_event_loops() { QCoreApplication::exit(0); }
 
 // The window icon: the file must exist and be an ICO image.
 QIcon read_window_icon() {
@@ -89,12 +106,42 @@ Shell build_shell() {
     return shell;
 }
 
-void run_startup() {
-    // The four documents download side by side from here on, and the speech engine lists its voices meanwhile
-    // (it takes seconds to start). Each step below still takes its document in its turn, so the version check
-    // decides first and every failure is reported where its step comes.
-    request_documents();
-    start_listing_voices();
+// The speech engine lists its voices in the background. Should no engine be able to, start-up fails, also once
+// the window is up: the failure is recorded as start-up's.
+void watch_speech(Speech& speech) {
+    const auto fail = [](const QString& why) {
+        try {
+            in_call("start-up step 8: create_settings_frame", [&] {
+                throw StartupError("the text-to-speech engine cannot list its voices: " + why.toStdString());
+            });
+        } catch (...) {
+            run_state.failure = std::current_exception();
+        }
+        leave_event_loops();
+    };
+    if (speech.state() == Speech::State::failed)
+        fail(speech.failure());
+    else
+        QObject::connect(&speech, &Speech::listing_failed, &speech, fail);
+}
+
+// The speech worker's reports go to the activity log after the start-up lines: those that came before now, the
+// rest as they come.
+void report_speech_trouble(Speech& speech) {
+    const auto report = [](const QString& line) { add_activity(line, 0, QStringLiteral("red")); };
+    for (const QString& line : speech.reports())
+        report(line);
+    QObject::connect(&speech, &Speech::reported, Globals::activity_log,
+                     [report](const QString& line) { run_handler("speech report", [&] { report(line); }); });
+}
+
+void run_startup(const Facilities& platform) {
+    // The four documents download side by side from here on, while the speech engine, started with the program,
+    // lists its voices. Each step below still takes its document in its turn, so the version check decides first
+    // and every failure is reported where its step comes.
+    DocumentDownloads documents(platform.http);
+    documents.request_all();
+    watch_speech(platform.speech);
     // The window's shell is built while the documents arrive. It stays hidden, and a failure in it is reported
     // only when its steps come, after the documents' verdicts.
     Shell shell;
@@ -105,18 +152,20 @@ void run_startup() {
         shell_failure = std::current_exception();
     }
 
-    step(1, "check_for_updates", check_for_updates);
+    if (!step(1, "check_for_updates", [&] { return check_for_updates(documents, platform.boxes, platform.browser); }))
+        return;
 
-    const std::shared_ptr<const Schedule> schedule = step(2, "get_event_schedule", [] {
-        auto fetched = fetch_event_schedule();
+    HttpScheduleSource schedule_source(documents, platform.boxes);
+    const std::shared_ptr<const Schedule> schedule = step(2, "get_event_schedule", [&] {
+        auto fetched = EventsTZ::get_event_schedule(schedule_source);
         if (!fetched)
             throw StartupError("the schedule document could not be obtained from " +
                                document_url(Document::schedule).toStdString());
         return fetched;
     });
 
-    const RemoteSettings remote = step(3, "remote settings", [] {
-        RemoteSettings settings = parse_remote_settings(fetch_document(Document::remote_settings).body);
+    const RemoteSettings remote = step(3, "remote settings", [&] {
+        RemoteSettings settings = parse_remote_settings(documents.fetch(Document::remote_settings).body);
         Globals::server_time_delay = settings.server_delay;
         return settings;
     });
@@ -126,12 +175,13 @@ void run_startup() {
     RootWindow* const root = shell.root;
     const TabFrames& tab_frames = shell.tab_frames;
     auto* ticker = new SecondTicker(root);
-    const EventFrame events = step(7, "create_event_frame", [&] { return create_event_frame(tab_frames, 0); });
+    const EventFrame events =
+        step(7, "create_event_frame", [&] { return create_event_frame(documents, tab_frames, 0); });
     const SettingsFrame settings =
-        step(8, "create_settings_frame", [&] { return create_settings_frame(root, tab_frames, 1); });
+        step(8, "create_settings_frame", [&] { return create_settings_frame(platform, root, tab_frames, 1); });
     step(9, "create_schedule_frame", [&] { create_schedule_frame(tab_frames, 2, *schedule); });
     ObservableText* str_server_time = step(10, "create_footer", [&] {
-        return create_footer(root, events.event_data_left, events.event_data_right, settings);
+        return create_footer(platform, root, events.event_data_left, events.event_data_right, settings);
     });
     step(11, "set_settings", [&] {
         set_settings(events.event_data_left, events.event_data_right, settings, root);
@@ -146,8 +196,9 @@ void run_startup() {
         if (const auto disclaimer = disclaimer_line(remote))
             add_activity(QString::fromStdString(*disclaimer), 0, QStringLiteral("purple"));
         // Every countdown and alert follows the computer's clock: say so when it is well off the host's.
-        if (const std::optional<Duration> off = schedule_clock_difference())
+        if (const std::optional<Duration> off = schedule_source.clock_difference())
             add_activity(QString::fromStdString(clock_warning_text(*off)), 0, QStringLiteral("red"));
+        report_speech_trouble(platform.speech);
     });
     // The first run of each refresh lies inside the guard; from the next whole second on the ticker runs them,
     // in this order.
@@ -161,61 +212,33 @@ void run_startup() {
         update_footer(str_server_time);
         ticker->add("server clock refresh", [str_server_time] { update_footer(str_server_time); });
     });
-    // The voice name and volume are read here, on the interface thread, and handed to the worker.
-    step(15, "speak_messages", [&] { start_speech_worker(settings.voice_selected->text(), Globals::volume.load()); });
+    // The voice name and volume are read here, on the interface thread, and handed to the worker, which speaks
+    // from now on (once its engine is ready).
+    step(15, "speak_messages", [&] {
+        platform.speech.start_speaking(settings.voice_selected->text(), Globals::volume.load());
+    });
     step(16, "event loop", [&] {
-        running_window = root;
+        run_state.window = root;
         root->show();
         QApplication::exec();
-        running_window = nullptr;
+        run_state.window = nullptr;
     });
-}
-
-// A request to end (SIGTERM, SIGINT, SIGHUP) arrives on this pipe and is handled on the interface thread.
-int signal_pipe[2] = {-1, -1};
-
-void on_signal(int) {
-    const int saved = errno;
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t n = ::write(signal_pipe[1], &byte, 1);
-    errno = saved;
-}
-
-// Ends the program through its close path when asked to by a signal. Before the window runs, nothing is there
-// to close or keep: start-up simply ends.
-void close_on_signals() {
-    if (::pipe2(signal_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return;
-    auto* notifier = new QSocketNotifier(signal_pipe[0], QSocketNotifier::Read, QCoreApplication::instance());
-    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [] {
-        char bytes[16];
-        while (::read(signal_pipe[0], bytes, sizeof bytes) > 0) {
-        }
-        if (running_window)
-            run_handler("close request", [] { on_close(running_window); });
-        else
-            end_process(0);
-    });
-    struct sigaction action {};
-    action.sa_handler = on_signal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = SA_RESTART;
-    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(signal, &action, nullptr);
+    // The loop ended because of a failure found in the background.
+    run_state.check();
 }
 
 } // namespace
 
-void check_for_updates() {
-    if (parse_version_text(fetch_document(Document::version).text()) == Globals::application_version)
-        return;
-    message_boxes().information(QStringLiteral("Update Available"),
-                                QStringLiteral("There has been an update to the app.\n"
-                                               "Please download the latest version.\n\n"
-                                               "By clicking OK you will be redirected to my website.\n\n") +
-                                    Globals::website);
-    browser().open(Globals::website);
-    end_process(0);
+bool check_for_updates(DocumentDownloads& documents, MessageBoxes& boxes, Browser& browser) {
+    if (parse_version_text(documents.fetch(Document::version).text()) == Globals::application_version)
+        return true;
+    boxes.information(QStringLiteral("Update Available"),
+                      QStringLiteral("There has been an update to the app.\n"
+                                     "Please download the latest version.\n\n"
+                                     "By clicking OK you will be redirected to my website.\n\n") +
+                          Globals::website);
+    browser.open(Globals::website);
+    return false;
 }
 
 void on_close(RootWindow* root) {
@@ -224,29 +247,40 @@ void on_close(RootWindow* root) {
     QApplication::quit();
 }
 
-void main() {
-    close_on_signals();
+int run(const Facilities& platform) {
+    if (platform.clock)
+        clock::set_source(platform.clock);
+    // A request to end closes the window as its close button does; before the window runs, there is nothing
+    // to close or keep, and start-up simply ends.
+    on_termination_request([] {
+        if (run_state.window) {
+            run_handler("close request", [] { on_close(run_state.window); });
+        } else {
+            run_state.ending = true;
+            leave_event_loops();
+        }
+    });
+    std::exception_ptr failure;
     try {
-        in_call("main", run_startup);
+        in_call("main", [&] { run_startup(platform); });
     } catch (...) {
-        // A record that could not be written is no orderly end: standard error has it, and the status says so.
-        if (!write_error_record(error_log_file, format_error_record(clock::now(), "An error occurred:",
-                                                                    describe_failure(std::current_exception()))))
-            end_process(1);
+        failure = std::current_exception();
     }
-    end_process(0);
-}
-
-void end_process(int status) {
-    // Announcers still posting are waited for, briefly: they only read tick states and post texts.
-    wait_for_announcers(std::chrono::seconds{5});
-    std::cout.flush();
-    std::cerr.flush();
-    // Our own streams only: flushing every stream would wait on the lock of a stream that a library thread
-    // holds while it blocks (the speech engine's connection does).
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(status);
+    // A failure found in the background is the cause, whatever it cut short on its way (a download's wait).
+    if (run_state.failure) {
+        try {
+            in_call("main", [] { std::rethrow_exception(run_state.failure); });
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    } else if (run_state.ending) {
+        return 0;
+    }
+    // A record that could not be written is no orderly end: standard error has it, and the status says so.
+    if (failure && !write_error_record(error_log_file, format_error_record(clock::now(), "An error occurred:",
+                                                                           describe_failure(failure))))
+        return 1;
+    return 0;
 }
 
 } // namespace tavrel

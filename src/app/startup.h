@@ -3,20 +3,22 @@
 
 namespace tavrel {
 
+class DocumentDownloads;
+class Browser;
+class MessageBoxes;
 class RootWindow;
+struct Facilities;
 
-// Runs the start-up sequence under its failure guard, then the event loop; ends the process.
-[[noreturn]] void main();
+// Runs the start-up sequence under its failure guard, then the event loop, and returns the exit status: 0 for
+// every orderly end (window closed, update notice, a failed start-up recorded in "error.log"), 1 when such a
+// record could not be written. The record of facilities must outlive the call.
+int run(const Facilities& platform);
 
-// Returns when the version document's text equals the program's version; otherwise shows the update
-// notice, opens the website and ends the program.
-void check_for_updates();
+// True when the version document's text equals the program's version; otherwise shows the update notice,
+// opens the website and returns false: the program is to end.
+bool check_for_updates(DocumentDownloads& documents, MessageBoxes& boxes, Browser& browser);
 
 // The window's close handler: the closing line, then the window goes and the event loop ends.
 void on_close(RootWindow* root);
-
-// Flushes the output streams and ends the process with the status, without running destructors that
-// could race a background thread.
-[[noreturn]] void end_process(int status);
 
 } // namespace tavrel

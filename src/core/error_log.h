@@ -27,9 +27,6 @@ template <typename Body> decltype(auto) in_call(const std::string& call, Body&& 
     }
 }
 
-// The failure's description: the chain of calls, outermost first, then the kind and message of the failure.
-std::string describe_failure(std::exception_ptr failure);
-
 // "YYYY-MM-DD HH:MM:SS,mmm ERROR {logger} {message}\n{description}\n" on the local clock at `when`.
 std::string format_error_record(Instant when, const std::string& message, const std::string& description);
 

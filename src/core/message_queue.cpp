@@ -11,21 +11,30 @@ void MessageQueue::put(std::string text) {
     available_.notify_one();
 }
 
-std::string MessageQueue::take() {
-    std::unique_lock lock(mutex_);
-    available_.wait(lock, [this] { return !texts_.empty(); });
+std::string MessageQueue::pop() {
     std::string text = std::move(texts_.front());
     texts_.pop_front();
     return text;
+}
+
+std::string MessageQueue::take() {
+    std::unique_lock lock(mutex_);
+    available_.wait(lock, [this] { return !texts_.empty(); });
+    return pop();
 }
 
 std::optional<std::string> MessageQueue::take_for(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
     if (!available_.wait_for(lock, limit, [this] { return !texts_.empty(); }))
         return std::nullopt;
-    std::string text = std::move(texts_.front());
-    texts_.pop_front();
-    return text;
+    return pop();
+}
+
+std::optional<std::string> MessageQueue::take(std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    if (!available_.wait(lock, stop, [this] { return !texts_.empty(); }))
+        return std::nullopt;
+    return pop();
 }
 
 } // namespace tavrel

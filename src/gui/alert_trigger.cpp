@@ -4,6 +4,7 @@
 #include "core/activity_log.h"
 #include "core/alerts.h"
 #include "core/global_vars.h"
+#include "gui/settings_widgets.h"
 
 namespace tavrel {
 

@@ -4,7 +4,7 @@
 
 #include "core/event.h"
 #include "core/observable.h"
-#include "gui/settings_tab.h"
+#include "gui/settings_frame.h"
 
 #include <optional>
 

@@ -5,6 +5,7 @@
 #include "core/global_vars.h"
 #include "core/utility.h"
 #include "gui/handlers.h"
+#include "platform/facilities.h"
 #include "platform/tray_icon.h"
 
 #include <QImageReader>
@@ -20,9 +21,6 @@ namespace tavrel {
 namespace {
 
 QImage image;
-
-std::unique_ptr<WindowList> platform_windows;
-WindowList* replaced_windows = nullptr;
 
 // The icon of the tray mode that is on, if any, and the timer that watches the notification area meanwhile.
 std::unique_ptr<TrayIcon> tray_mode_icon;
@@ -44,26 +42,26 @@ void report(bool done, const char* success, const char* failure, const ClientWin
     write_line(QString::fromLatin1(done ? success : failure) + title + QStringLiteral(" window"));
 }
 
-void restore(const ClientWindow& client) {
-    report(window_list().restore(client), "Restored ", "Could not restore ", client);
+void restore(WindowList& windows, const ClientWindow& client) {
+    report(windows.restore(client), "Restored ", "Could not restore ", client);
 }
 
 // Without a notification area nothing is withdrawn: both windows are minimised, so both stay in reach on the
 // taskbar.
-void minimise_both(QWidget* root, const ClientWindow& client) {
+void minimise_both(WindowList& windows, QWidget* root, const ClientWindow& client) {
     root->showMinimized();
-    report(window_list().minimise(client), "No system tray: minimized ", "Could not minimize ", client);
+    report(windows.minimise(client), "No system tray: minimized ", "Could not minimize ", client);
 }
 
 // Ends the tray mode: the program's window and the game client's window are shown again and the icon goes.
 // Returns whether the game client's window came back.
-bool end_tray_mode(QWidget* root, const ClientWindow& client) {
+bool end_tray_mode(WindowList& windows, QWidget* root, const ClientWindow& client) {
     if (root) {
         root->show();
         root->raise();
         root->activateWindow();
     }
-    const bool shown = window_list().show(client);
+    const bool shown = windows.show(client);
     // Taken away only now, as the last step before the report; the icon's menu and the timer are deleted later.
     tray_mode_icon->stop();
     tray_mode_icon.reset();
@@ -75,15 +73,17 @@ bool end_tray_mode(QWidget* root, const ClientWindow& client) {
 
 // Without the notification area the icon, and with it "Open", is out of reach: after a few seconds both windows
 // are brought back rather than left hidden for good.
-void watch_notification_area(QWidget* root, const ClientWindow& client) {
+void watch_notification_area(const Facilities& platform, QWidget* root, const ClientWindow& client) {
     tray_watch = new QTimer(root);
     auto missing = std::make_shared<int>(0);
-    QObject::connect(tray_watch, &QTimer::timeout, tray_watch, [root = QPointer<QWidget>(root), client, missing] {
+    QObject::connect(tray_watch, &QTimer::timeout, tray_watch,
+                     [platform, root = QPointer<QWidget>(root), client, missing] {
         run_handler("notification area check", [&] {
-            *missing = tray_icons().available() ? 0 : *missing + 1;
+            *missing = platform.tray.available() ? 0 : *missing + 1;
             if (*missing < tray_gone_checks || !tray_mode_icon)
                 return;
-            report(end_tray_mode(root, client), "System tray gone: brought back ", "Could not show ", client);
+            report(end_tray_mode(platform.windows, root, client), "System tray gone: brought back ",
+                   "Could not show ", client);
         });
     });
     tray_watch->start(1000);
@@ -100,20 +100,10 @@ bool load_tray_image() {
 
 const QImage& tray_image() { return image; }
 
-WindowList& window_list() {
-    if (replaced_windows)
-        return *replaced_windows;
-    if (!platform_windows)
-        platform_windows = make_window_list();
-    return *platform_windows;
-}
-
-void set_window_list(WindowList* windows) { replaced_windows = windows; }
-
-std::optional<ClientWindow> find_client_window() {
+std::optional<ClientWindow> find_client_window(WindowList& windows) {
     // Twelve code points take at most 48 bytes of UTF-8: a longer title is never decoded.
     constexpr std::size_t longest = 4 * client_title_length;
-    for (ClientWindow& window : window_list().list()) {
+    for (ClientWindow& window : windows.list()) {
         if (window.title.size() <= longest &&
             is_client_title(QString::fromUtf8(window.title.data(), static_cast<qsizetype>(window.title.size()))))
             return std::move(window);
@@ -122,35 +112,36 @@ std::optional<ClientWindow> find_client_window() {
     return std::nullopt;
 }
 
-void minimize_tavrel_online() {
-    const std::optional<ClientWindow> client = find_client_window();
+void minimize_tavrel_online(WindowList& windows) {
+    const std::optional<ClientWindow> client = find_client_window(windows);
     if (!client)
         return;
     if (client->minimised)
-        restore(*client);
+        restore(windows, *client);
     else
-        report(window_list().minimise(*client), "Minimized ", "Could not minimize ", *client);
+        report(windows.minimise(*client), "Minimized ", "Could not minimize ", *client);
 }
 
-void iconify_tavrel_online(QWidget* root) {
+void iconify_tavrel_online(const Facilities& platform, QWidget* root) {
     if (tray_mode_icon)
         return; // the window is hidden during a tray mode; nothing to do
-    const std::optional<ClientWindow> client = find_client_window();
+    WindowList& windows = platform.windows;
+    const std::optional<ClientWindow> client = find_client_window(windows);
     if (!client)
         return;
     if (client->minimised) {
-        restore(*client);
+        restore(windows, *client);
         return;
     }
-    if (!tray_icons().available()) {
-        minimise_both(root, *client);
+    if (!platform.tray.available()) {
+        minimise_both(windows, root, *client);
         return;
     }
     std::unique_ptr<TrayIcon> icon =
-        tray_icons().make(QStringLiteral("name"), tray_image(), Globals::application_name,
-                          {{QStringLiteral("Open"), create_on_select(root, *client)}});
+        platform.tray.make(QStringLiteral("name"), tray_image(), Globals::application_name,
+                           {{QStringLiteral("Open"), create_on_select(windows, root, *client)}});
     root->hide();
-    if (!window_list().hide(*client)) {
+    if (!windows.hide(*client)) {
         root->show();
         report(false, "", "Could not hide ", *client);
         return;
@@ -158,21 +149,21 @@ void iconify_tavrel_online(QWidget* root) {
     if (!icon->show()) {
         // The notification area went away after it was asked for: undo, then fall back.
         icon.reset();
-        window_list().show(*client);
+        windows.show(*client);
         root->show();
-        minimise_both(root, *client);
+        minimise_both(windows, root, *client);
         return;
     }
     // The tray mode is on. The interface thread goes on with its event loop: the refreshes and alerts keep running.
     tray_mode_icon = std::move(icon);
-    watch_notification_area(root, *client);
+    watch_notification_area(platform, root, *client);
 }
 
-std::function<void()> create_on_select(QWidget* root, const ClientWindow& client) {
-    return [root = QPointer<QWidget>(root), client] {
+std::function<void()> create_on_select(WindowList& windows, QWidget* root, const ClientWindow& client) {
+    return [windows = &windows, root = QPointer<QWidget>(root), client] {
         if (!tray_mode_icon)
             return;
-        report(end_tray_mode(root, client), "Hidden ", "Could not show ", client);
+        report(end_tray_mode(*windows, root, client), "Hidden ", "Could not show ", client);
     };
 }
 

@@ -14,29 +14,26 @@ class QWidget;
 
 namespace tavrel {
 
+struct Facilities;
+
 // Reads "images/clock_old.ico" from the resource directory; false when it is missing or unreadable.
 bool load_tray_image();
 const QImage& tray_image();
 
-// The window-list facility the actions use: the platform's own, made on first use, unless replaced.
-WindowList& window_list();
-// Replaces the window list (nullptr restores the platform's own); for tests of the logic around it.
-void set_window_list(WindowList* windows);
-
 // The first listed window whose whole title is a game client's title, or nothing.
-std::optional<ClientWindow> find_client_window();
+std::optional<ClientWindow> find_client_window(WindowList& windows);
 
 // "Minimize Client": minimises the game client's window, or restores it when it is minimised.
-void minimize_tavrel_online();
+void minimize_tavrel_online(WindowList& windows);
 
 // "Hide Client": hides the program's window `root` and the game client's window and shows the tray icon, whose
 // "Open" brings both back. Returns at once; the tray mode lasts until "Open" is picked, or until the notification
 // area has been gone for a few seconds, when both windows come back by themselves. Restores a minimised game client
 // window instead; without a notification area it minimises both windows instead.
-void iconify_tavrel_online(QWidget* root);
+void iconify_tavrel_online(const Facilities& platform, QWidget* root);
 
 // The "Open" action of one tray mode: shows `root` and `client` again, removes the tray icon and reports.
-std::function<void()> create_on_select(QWidget* root, const ClientWindow& client);
+std::function<void()> create_on_select(WindowList& windows, QWidget* root, const ClientWindow& client);
 
 // Whether a tray mode is on (between "Hide Client" and "Open").
 bool in_tray_mode();

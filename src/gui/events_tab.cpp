@@ -1,14 +1,15 @@
 // The Events tab and its once-a-second refresh.
 #include "events_tab.h"
 
+#include "core/clock.h"
 #include "core/event.h"
 #include "core/remote_documents.h"
 #include "gui/alert_trigger.h"
 #include "gui/handlers.h"
 #include "gui/live_label.h"
+#include "gui/toolbox.h"
 #include "gui/tooltip.h"
 #include "platform/http.h"
-#include "core/clock.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -96,8 +97,8 @@ EventColumn build_column(QWidget* column, QVBoxLayout* rows, const auto& names, 
 
 } // namespace
 
-EventFrame create_event_frame(const TabFrames& tab_frames, int pos) {
-    return build_event_frame(tab_frames, pos, parse_tooltips(fetch_document(Document::tooltips).body));
+EventFrame create_event_frame(DocumentDownloads& documents, const TabFrames& tab_frames, int pos) {
+    return build_event_frame(tab_frames, pos, parse_tooltips(documents.fetch(Document::tooltips).body));
 }
 
 EventFrame build_event_frame(const TabFrames& tab_frames, int pos, const TooltipTexts& tooltip_texts) {

@@ -3,8 +3,8 @@
 
 #include "core/observable.h"
 #include "core/remote_documents.h"
-#include "gui/settings_tab.h"
-#include "gui/shell.h"
+#include "gui/settings_frame.h"
+#include "gui/window.h"
 
 #include <array>
 #include <string_view>
@@ -25,9 +25,11 @@ struct EventFrame {
     ObservableText* str_next_events = nullptr;
 };
 
+class DocumentDownloads;
+
 // Fetches the tooltip document and builds the tab in the page at `pos`. Throws when the tooltip document
 // cannot be fetched or read.
-EventFrame create_event_frame(const TabFrames& tab_frames, int pos);
+EventFrame create_event_frame(DocumentDownloads& documents, const TabFrames& tab_frames, int pos);
 
 // Builds the tab from tooltip texts already read.
 EventFrame build_event_frame(const TabFrames& tab_frames, int pos, const TooltipTexts& tooltip_texts);

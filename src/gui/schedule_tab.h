@@ -2,7 +2,7 @@
 #pragma once
 
 #include "core/schedule.h"
-#include "gui/shell.h"
+#include "gui/window.h"
 
 #include <QString>
 

@@ -4,30 +4,21 @@
 #include "core/global_vars.h"
 #include "core/utility.h"
 #include "gui/handlers.h"
+#include "gui/toolbox.h"
+#include "platform/facilities.h"
 #include "platform/speech.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
-#include <QListView>
-#include <QStringListModel>
-#include <QValidator>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <cmath>
 #include <stdexcept>
 
 namespace tavrel {
 
 namespace {
-
-class DigitsValidator final : public QValidator {
-public:
-    using QValidator::QValidator;
-    State validate(QString& input, int&) const override { return validate_input(input) ? Acceptable : Invalid; }
-};
 
 // Places the widget in the layout with free space of `side` pixels left and right and the given space above
 // and below, against the left edge.
@@ -62,72 +53,11 @@ QPixmap half_size_donation_picture() {
     return QPixmap::fromImage(half_size(image));
 }
 
-bool validate_input(const QString& input) {
-    return std::all_of(input.begin(), input.end(),
-                       [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); });
-}
-
-SecondsEntry::SecondsEntry(QWidget* parent) : QLineEdit(parent) { setValidator(new DigitsValidator(this)); }
-
-bool SecondsEntry::write(const QString& text) {
-    // setText bypasses the validator: judge the text here.
-    if (!validate_input(text))
-        return false;
-    setText(text);
-    return true;
-}
-
-VoiceBox::VoiceBox(QWidget* parent) : QComboBox(parent) {
-    // Editable only so that any text can be shown; the user cannot type, only choose.
-    setEditable(true);
-    lineEdit()->setReadOnly(true);
-    setInsertPolicy(QComboBox::NoInsert);
-    setModel(new QStringListModel(this));
-    // Tens of thousands of voices: a list of uniform rows stays quick to open and scroll.
-    auto* view = new QListView(this);
-    view->setUniformItemSizes(true);
-    setView(view);
-    setMaxVisibleItems(20);
-    setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
-    setMinimumContentsLength(45);
-}
-
-void VoiceBox::set_text(const QString& text) {
-    setCurrentIndex(-1);
-    setEditText(text);
-}
-
-void VoiceBox::set_choices(const QStringList& names) {
-    const QString kept = currentText();
-    static_cast<QStringListModel*>(model())->setStringList(names);
-    set_text(kept);
-}
-
-VolumeSlider::VolumeSlider(QWidget* parent) : QSlider(Qt::Horizontal, parent) {
-    setRange(0, 100 * steps_per_unit);
-    setTickPosition(QSlider::NoTicks);
-    connect(this, &QSlider::valueChanged, this, [this](int position) {
-        // A position the user chose; a value the program set keeps its own fraction.
-        const double chosen = static_cast<double>(position) / steps_per_unit;
-        if (std::lround(value_ * steps_per_unit) == position)
-            return;
-        value_ = chosen;
-        emit volume_changed(value_);
-    });
-}
-
-void VolumeSlider::set_value(double value) {
-    value_ = std::clamp(value, 0.0, 100.0);
-    {
-        const QSignalBlocker quiet(this);
-        setValue(static_cast<int>(std::lround(value_ * steps_per_unit)));
-    }
-    emit volume_changed(value_);
-}
-
 void set_volume(double val) { Globals::volume.store(val); }
 
-SettingsFrame create_settings_frame(RootWindow* /*root*/, const TabFrames& tab_frames, int pos) {
+SettingsFrame create_settings_frame(const Facilities& platform, RootWindow* /*root*/, const TabFrames& tab_frames,
+                                    int pos) {
+    Speech& speech = platform.speech;
     QWidget* page = tab_frames.at(static_cast<std::size_t>(pos));
     auto* page_layout = new QVBoxLayout(page);
     page_layout->setContentsMargins(0, 0, 0, 0);
@@ -166,7 +96,7 @@ SettingsFrame create_settings_frame(RootWindow* /*root*/, const TabFrames& tab_f
     handles.voice_selected = new VoiceBox(settings_frame_1);
     handles.voice_selected->setObjectName(QStringLiteral("voice_selected"));
     handles.voice_selected->setAccessibleName(QStringLiteral("Select Voice"));
-    handles.voice_selected->set_choices(voice_list().voice_names());
+    handles.voice_selected->set_choices(speech.voice_names());
     add_with_margin(upper, handles.voice_selected, 19, 5, 5);
 
     // 4, 5: the two announcements, disabled until "Sound Alerts" is ticked.
@@ -242,7 +172,7 @@ SettingsFrame create_settings_frame(RootWindow* /*root*/, const TabFrames& tab_f
     right->setContentsMargins(0, 0, 0, 0);
     right->addStretch(1);
     auto* donation_label = create_link_label(settings_frame_3b, QStringLiteral("Buy me a coffee!"),
-                                             QStringLiteral("Comic Sans MS"), Globals::kofi_page);
+                                             QStringLiteral("Comic Sans MS"), Globals::kofi_page, platform.browser);
     donation_label->setObjectName(QStringLiteral("donation_label"));
     auto* donation_png = new QLabel(settings_frame_3b);
     donation_png->setObjectName(QStringLiteral("donation_png"));
@@ -256,14 +186,24 @@ SettingsFrame create_settings_frame(RootWindow* /*root*/, const TabFrames& tab_f
     // The two reactions to every write of "Sound Alerts", also of the value it holds.
     VoiceBox* voice_selected = handles.voice_selected;
     SecondsEntry* entry = handles.entry_announce_pre;
-    const auto update_voice_selected = [voice_selected](bool on) {
+    // The choices are the voices listed so far: none while the engine is still listing them, in which case they
+    // are filled when they arrive, if "Sound Alerts" is on then.
+    const auto update_voice_selected = [voice_selected, speech = &speech](bool on) {
         if (on) {
-            voice_selected->set_choices(voice_list().voice_names());
+            voice_selected->set_choices(speech->voice_names());
         } else {
             voice_selected->set_text(QString());
             voice_selected->set_choices({});
         }
     };
+    ObservableBool* bool_soundalert = handles.bool_soundalert;
+    QObject::connect(&speech, &Speech::voices_listed, voice_selected,
+                     [voice_selected, bool_soundalert](const QStringList& names) {
+                         run_handler("voice list update", [&] {
+                             if (bool_soundalert->get())
+                                 voice_selected->set_choices(names);
+                         });
+                     });
     const auto toggle_state = [=](bool on) {
         for (QWidget* control : std::initializer_list<QWidget*>{voice_selected, checkbutton_announce_start,
                                                                 checkbutton_announce_pre, entry})

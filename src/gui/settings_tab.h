@@ -2,66 +2,16 @@
 // link.
 #pragma once
 
-#include "core/observable.h"
-#include "gui/shell.h"
+#include "gui/settings_frame.h"
+#include "gui/settings_widgets.h"
+#include "gui/window.h"
 
-#include <QComboBox>
 #include <QImage>
 #include <QPixmap>
-#include <QLineEdit>
-#include <QSlider>
 
 namespace tavrel {
 
-// True when the seconds entry may hold the text: empty, or the decimal digits 0 to 9 only.
-bool validate_input(const QString& input);
-
-// The seconds entry: every proposed text, also one the program writes, is judged by validate_input.
-class SecondsEntry final : public QLineEdit {
-    Q_OBJECT
-public:
-    explicit SecondsEntry(QWidget* parent = nullptr);
-    // Writes the text if validate_input accepts it; otherwise the entry keeps its text. Returns whether it did.
-    bool write(const QString& text);
-};
-
-// The voice list: its text can be chosen from the list only, yet the program can show any text in it, also
-// while it has no choices or is disabled.
-class VoiceBox final : public QComboBox {
-    Q_OBJECT
-public:
-    explicit VoiceBox(QWidget* parent = nullptr);
-    QString text() const { return currentText(); }
-    void set_text(const QString& text);
-    // Replaces the choices and keeps the text.
-    void set_choices(const QStringList& names);
-};
-
-// A continuous slider from 0 to 100: a value the program sets is kept unrounded and limited to the range.
-class VolumeSlider final : public QSlider {
-    Q_OBJECT
-public:
-    explicit VolumeSlider(QWidget* parent = nullptr);
-    double value() const { return value_; }
-    void set_value(double value);
-
-signals:
-    // Every change of the value, by the user or the program.
-    void volume_changed(double value);
-
-private:
-    static constexpr int steps_per_unit = 100;
-    double value_ = 0;
-};
-
-struct SettingsFrame {
-    ObservableBool* bool_soundalert = nullptr;
-    VoiceBox* voice_selected = nullptr;
-    ObservableBool* bool_announce_start = nullptr;
-    ObservableBool* bool_announce_pre = nullptr;
-    SecondsEntry* entry_announce_pre = nullptr;
-    VolumeSlider* volume_slider = nullptr;
-};
+struct Facilities;
 
 // The picture at half its width and height, each halved by whole-number division.
 QImage half_size(const QImage& image);
@@ -71,8 +21,9 @@ QPixmap half_size_donation_picture();
 // The slider's change handler: stores the value in Globals::volume.
 void set_volume(double val);
 
-// Builds the tab in the page at `pos`, lists the voices and attaches the two reactions to "Sound Alerts".
-// Throws when the voices cannot be listed or the donation picture cannot be read.
-SettingsFrame create_settings_frame(RootWindow* root, const TabFrames& tab_frames, int pos);
+// Builds the tab in the page at `pos` and attaches the two reactions to "Sound Alerts". The voice list's choices
+// are the speech engine's voices, filled in when they have been listed if that happens later (the engine lists
+// them in the background). Throws when the donation picture cannot be read.
+SettingsFrame create_settings_frame(const Facilities& platform, RootWindow* root, const TabFrames& tab_frames, int pos);
 
 } // namespace tavrel

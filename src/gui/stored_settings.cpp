@@ -5,6 +5,7 @@
 #include "core/config_manager.h"
 #include "core/global_vars.h"
 #include "gui/events_tab.h"
+#include "gui/settings_widgets.h"
 
 namespace tavrel {
 

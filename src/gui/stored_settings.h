@@ -2,8 +2,8 @@
 #pragma once
 
 #include "core/observable.h"
-#include "gui/settings_tab.h"
-#include "gui/shell.h"
+#include "gui/settings_frame.h"
+#include "gui/window.h"
 
 namespace tavrel {
 

@@ -13,13 +13,8 @@ public:
     void open(const QString& address) override { QDesktopServices::openUrl(QUrl(address)); }
 };
 
-DesktopBrowser real_browser;
-Browser* current = nullptr;
-
 } // namespace
 
-Browser& browser() { return current ? *current : real_browser; }
-
-void set_browser(Browser* launcher) { current = launcher; }
+std::unique_ptr<Browser> make_browser() { return std::make_unique<DesktopBrowser>(); }
 
 } // namespace tavrel

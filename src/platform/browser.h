@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace tavrel {
 
 class Browser {
@@ -12,8 +14,7 @@ public:
     virtual void open(const QString& address) = 0;
 };
 
-Browser& browser();
-// Replaces the launcher (nullptr restores the real one); for tests of the logic around it.
-void set_browser(Browser* launcher);
+// The desktop's own launcher.
+std::unique_ptr<Browser> make_browser();
 
 } // namespace tavrel

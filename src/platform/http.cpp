@@ -27,9 +27,6 @@ public:
     std::unique_ptr<PendingResponse> send(const QString& url) override;
 };
 
-QtHttpClient real_client;
-HttpClient* current = nullptr;
-
 // Errors below 100 are failures of the connection itself (refused, closed, time-out, TLS); from 100 on
 // Qt reports what the status of a received reply says.
 bool connection_failed(QNetworkReply::NetworkError error) {
@@ -175,11 +172,8 @@ private:
     QString url_;
 };
 
-// How long request_documents waits for its requests to leave.
+// How long request_all waits for its requests to leave.
 constexpr qint64 send_wait_limit_ms = 100;
-
-// The documents requested at once by request_documents, each until it is taken.
-std::array<std::unique_ptr<PendingResponse>, all_documents.size()> requested;
 
 std::size_t index_of(Document document) { return static_cast<std::size_t>(document); }
 
@@ -195,13 +189,11 @@ std::unique_ptr<PendingResponse> QtHttpClient::send(const QString& url) {
 
 HttpResponse http_get(const QString& url) { return QtPendingResponse(url).wait(); }
 
-HttpClient& http_client() { return current ? *current : real_client; }
+std::unique_ptr<HttpClient> make_http_client() { return std::make_unique<QtHttpClient>(); }
 
-void set_http_client(HttpClient* client) { current = client; }
-
-void request_documents() {
+void DocumentDownloads::request_all() {
     for (const Document document : all_documents)
-        requested[index_of(document)] = http_client().send(document_url(document));
+        requested_[index_of(document)] = client_.send(document_url(document));
     // Qt's network thread needs this thread's event loop twice before a request leaves: to take the request, and
     // at the end of each TLS handshake. Start-up then has work for this thread while the answers are on their
     // way, so the requests are seen out first, within a short limit (a slow host is not waited for here).
@@ -209,8 +201,8 @@ void request_documents() {
     waited.start();
     QTimer wake; // ends each wait below within a few milliseconds
     wake.start(5);
-    const auto all_out = [] {
-        return std::all_of(requested.begin(), requested.end(),
+    const auto all_out = [this] {
+        return std::all_of(requested_.begin(), requested_.end(),
                            [](const auto& pending) { return !pending || pending->out(); });
     };
     do {
@@ -218,14 +210,14 @@ void request_documents() {
     } while (!all_out() && waited.elapsed() < send_wait_limit_ms);
 }
 
-HttpResponse take_document(Document document) {
-    if (std::unique_ptr<PendingResponse> pending = std::move(requested[index_of(document)]))
+HttpResponse DocumentDownloads::take(Document document) {
+    if (std::unique_ptr<PendingResponse> pending = std::move(requested_[index_of(document)]))
         return pending->wait();
-    return http_client().get(document_url(document));
+    return client_.get(document_url(document));
 }
 
-HttpResponse fetch_document(Document document) {
-    return in_call("fetch " + document_url(document).toStdString(), [&] { return take_document(document); });
+HttpResponse DocumentDownloads::fetch(Document document) {
+    return in_call("fetch " + document_url(document).toStdString(), [&] { return take(document); });
 }
 
 } // namespace tavrel

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 
+#include <array>
 #include <memory>
 #include <stdexcept>
 
@@ -62,20 +63,26 @@ public:
     virtual std::unique_ptr<PendingResponse> send(const QString& url);
 };
 
-// The client in use: the real one unless replaced.
-HttpClient& http_client();
-// Replaces the client (nullptr restores the real one); for tests of the logic around it.
-void set_http_client(HttpClient* client);
+// The real client: Qt Network with the system's certificate store.
+std::unique_ptr<HttpClient> make_http_client();
 
-// Sends the requests for all four documents at once, so that they download side by side; each is then taken by
-// take_document or fetch_document when its turn comes.
-void request_documents();
+// The four documents of start-up, requested at once so that they download side by side; each is then taken when
+// its turn comes.
+class DocumentDownloads final {
+public:
+    explicit DocumentDownloads(HttpClient& client) : client_(client) {}
 
-// The document's response: the one requested by request_documents when there is one (once), otherwise a request
-// sent now. Throws FetchError when none comes.
-HttpResponse take_document(Document document);
+    // Sends the requests for all four documents and returns once they have left (or after a short limit).
+    void request_all();
+    // The document's response: the one requested by request_all when there is one (once), otherwise a request
+    // sent now. Throws FetchError when none comes.
+    HttpResponse take(Document document);
+    // take, with a failure that names the address in its chain of calls.
+    HttpResponse fetch(Document document);
 
-// take_document, with a failure that names the address in its chain of calls.
-HttpResponse fetch_document(Document document);
+private:
+    HttpClient& client_;
+    std::array<std::unique_ptr<PendingResponse>, all_documents.size()> requested_;
+};
 
 } // namespace tavrel

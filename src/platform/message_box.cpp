@@ -21,13 +21,8 @@ private:
     }
 };
 
-QtMessageBoxes real_boxes;
-MessageBoxes* current = nullptr;
-
 } // namespace
 
-MessageBoxes& message_boxes() { return current ? *current : real_boxes; }
-
-void set_message_boxes(MessageBoxes* boxes) { current = boxes; }
+std::unique_ptr<MessageBoxes> make_message_boxes() { return std::make_unique<QtMessageBoxes>(); }
 
 } // namespace tavrel

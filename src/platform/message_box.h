@@ -3,6 +3,8 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace tavrel {
 
 class MessageBoxes {
@@ -13,9 +15,7 @@ public:
     virtual void error(const QString& title, const QString& text) = 0;
 };
 
-// The boxes in use: the real ones unless replaced.
-MessageBoxes& message_boxes();
-// Replaces the boxes (nullptr restores the real ones); for tests of the logic around them.
-void set_message_boxes(MessageBoxes* boxes);
+// The real boxes, on Qt Widgets.
+std::unique_ptr<MessageBoxes> make_message_boxes();
 
 } // namespace tavrel

@@ -1,107 +1,75 @@
-// The system's text-to-speech voices, through Qt TextToSpeech: speech-dispatcher, or flite when it fails.
+// The program's speech: the worker thread that owns the engine, and the state it reports to the interface thread.
 #include "speech.h"
 
-#include "platform/memory.h"
+#include "core/message_queue.h"
+#include "platform/speech_worker.h"
 
-#include <QTextToSpeech>
+#include <QMetaObject>
+#include <QThread>
 
-#include <chrono>
-#include <future>
-#include <mutex>
-#include <stdexcept>
-#include <thread>
+#include <algorithm>
+#include <stop_token>
 
 namespace tavrel {
 
+void Speech::publish_voices(const QStringList& names) {
+    voice_names_ = names;
+    state_ = State::listed;
+    emit voices_listed(voice_names_);
+}
+
+void Speech::publish_failure(const QString& why) {
+    failure_ = why;
+    state_ = State::failed;
+    emit listing_failed(failure_);
+}
+
+void Speech::publish_report(const QString& line) {
+    reports_ << line;
+    emit reported(line);
+}
+
 namespace {
 
-// How long the interface thread waits for the engine to list its voices before start-up fails.
-constexpr std::chrono::seconds listing_limit{30};
-
-struct Listing {
-    QStringList names;
-    QString error;
-};
-
-// Every voice of every locale, in the engine's order; nothing when the engine fails.
-std::optional<QStringList> list_engine(const QString& engine, QString& error) {
-    // Created and used on this thread only. An engine that failed is left alive, since stopping a stuck engine
-    // can block; one that has listed its voices is answering, and is let go with its copy of the voices.
-    auto* speech = new QTextToSpeech(engine);
-    if (speech->state() == QTextToSpeech::Error) {
-        error += engine + QStringLiteral(": ") + speech->errorString() + QStringLiteral("; ");
-        return std::nullopt;
-    }
-    // The names are copied, not shared with the engine's own voice table: made while that table still lives,
-    // the copies lie together, so the table's memory can be given back whole once the engine is gone.
-    QStringList names;
-    const QList<QLocale> locales = speech->availableLocales();
-    for (const QLocale& locale : locales) {
-        speech->setLocale(locale);
-        for (const QVoice& voice : speech->availableVoices()) {
-            const QString name = voice.name();
-            names << QString(name.constData(), name.size());
-        }
-    }
-    delete speech;
-    return names;
-}
-
-Listing list_voices() {
-    Listing listing;
-    const QStringList engines = QTextToSpeech::availableEngines();
-    for (const QString& engine : {QStringLiteral("speechd"), QStringLiteral("flite")}) {
-        if (!engines.contains(engine))
-            continue;
-        if (auto names = list_engine(engine, listing.error)) {
-            release_free_memory();
-            listing.names = std::move(*names);
-            listing.error.clear();
-            return listing;
-        }
-    }
-    if (listing.error.isEmpty())
-        listing.error = QStringLiteral("no text-to-speech engine is installed");
-    return listing;
-}
-
-class EngineVoices final : public VoiceList {
+// The worker runs on a thread of this object's, named for debuggers, from creation until the object is destroyed.
+// Every wait of the worker's ends on the stop request, so destruction never waits on a hung engine: such an engine
+// is left on its own thread (see EngineHost).
+class SystemSpeech final : public Speech {
 public:
-    void start() {
-        const std::lock_guard lock(mutex_);
-        if (listing_.valid())
-            return;
-        std::packaged_task<Listing()> task(list_voices);
-        listing_ = task.get_future().share();
-        std::thread(std::move(task)).detach();
+    SystemSpeech()
+        : worker_(SpeechWorkerSettings{system_engines()},
+                  SpeechWorkerEvents{
+                      [this](const QStringList& names) { on_interface_thread([this, names] { publish_voices(names); }); },
+                      [this](const QString& why) { on_interface_thread([this, why] { publish_failure(why); }); },
+                      [this](const QString& line) { on_interface_thread([this, line] { publish_report(line); }); },
+                  }) {
+        thread_ = QThread::create([this, stop = stop_.get_token()] { worker_.run(stop, message_queue); });
+        thread_->setObjectName(QStringLiteral("speech worker"));
+        thread_->start();
+    }
+    ~SystemSpeech() override {
+        stop_.request_stop();
+        thread_->wait();
+        delete thread_;
     }
 
-    QStringList voice_names() override {
-        start();
-        if (listing_.wait_for(listing_limit) != std::future_status::ready)
-            throw std::runtime_error("the text-to-speech engine did not list its voices within " +
-                                     std::to_string(listing_limit.count()) + " seconds");
-        const Listing& listing = listing_.get();
-        if (!listing.error.isEmpty())
-            throw std::runtime_error("the text-to-speech engine cannot list its voices: " +
-                                     listing.error.toStdString());
-        return listing.names;
+    void start_speaking(const QString& voice_name, double volume) override {
+        worker_.speak_with(voice_name, std::clamp(volume / 100.0, 0.0, 1.0));
     }
 
 private:
-    std::mutex mutex_;
-    std::shared_future<Listing> listing_;
-};
+    // News from the worker is handed to this object on its own thread; none arrives once it is gone.
+    template <typename Body> void on_interface_thread(Body body) {
+        QMetaObject::invokeMethod(this, std::move(body), Qt::QueuedConnection);
+    }
 
-EngineVoices real_list;
-VoiceList* current = nullptr;
+    SpeechWorker worker_;
+    std::stop_source stop_;
+    QThread* thread_ = nullptr;
+};
 
 } // namespace
 
-VoiceList& voice_list() { return current ? *current : real_list; }
-
-void set_voice_list(VoiceList* list) { current = list; }
-
-void start_listing_voices() { real_list.start(); }
+std::unique_ptr<Speech> make_system_speech() { return std::make_unique<SystemSpeech>(); }
 
 } // namespace tavrel

@@ -1,25 +1,59 @@
-// The system's text-to-speech voices.
+// The program's speech: the one owner of the text-to-speech engine, its voices and the speech worker that speaks
+// the texts of message_queue. The interface thread sees it through this object's state and signals.
 #pragma once
 
+#include <QObject>
+#include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace tavrel {
 
-// The names of the installed voices, in the engine's order.
-class VoiceList {
+class Speech : public QObject {
+    Q_OBJECT
 public:
-    virtual ~VoiceList() = default;
-    // Throws when no engine can be started or list its voices.
-    virtual QStringList voice_names() = 0;
+    enum class State {
+        listing, // the engine is starting and listing its voices
+        listed,  // voice_names() holds the installed voices
+        failed,  // no engine could start and list its voices; failure() says why
+    };
+
+    explicit Speech(QObject* parent = nullptr) : QObject(parent) {}
+
+    State state() const { return state_; }
+    // The installed voices' names in the engine's order, once listed; listed once per run.
+    const QStringList& voice_names() const { return voice_names_; }
+    const QString& failure() const { return failure_; }
+    // The lines reported so far about engines that failed, oldest first.
+    const QStringList& reports() const { return reports_; }
+
+    // Once: speak the texts of message_queue from now on, with the voice of that name (the engine's default when
+    // none has it) and the volume on the slider's scale of 0 to 100. Returns at once; a worker that is still
+    // waiting for its engine starts speaking when the engine is ready.
+    virtual void start_speaking(const QString& voice_name, double volume) = 0;
+
+signals:
+    void voices_listed(const QStringList& names);
+    void listing_failed(const QString& why);
+    // A line for the activity log: an engine failed, and whether another took over.
+    void reported(const QString& line);
+
+protected:
+    // Interface thread only: each records the news and then signals it.
+    void publish_voices(const QStringList& names);
+    void publish_failure(const QString& why);
+    void publish_report(const QString& line);
+
+private:
+    State state_ = State::listing;
+    QStringList voice_names_;
+    QString failure_;
+    QStringList reports_;
 };
 
-// The list in use: the real one unless replaced.
-VoiceList& voice_list();
-// Replaces the list (nullptr restores the real one); for tests of the logic around it.
-void set_voice_list(VoiceList* list);
-
-// Starts listing the real engine's voices in the background, so that the engine's slow start (seconds for
-// speech-dispatcher) overlaps the downloads. The real list's voice_names() waits for it.
-void start_listing_voices();
+// The system's speech (speech-dispatcher, then flite) on a worker thread the object owns. The engine starts and
+// lists its voices at once, in the background; the object must be made on the interface thread.
+std::unique_ptr<Speech> make_system_speech();
 
 } // namespace tavrel

@@ -1,95 +1,15 @@
-// The speech worker and the Qt TextToSpeech engines it drives.
+// The speech worker: an engine and its voices, then the texts of the queue, with a fallback engine.
 #include "speech_worker.h"
 
-#include "core/activity_log.h"
+#include "platform/engine_host.h"
 #include "platform/memory.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QLocale>
-#include <QMetaObject>
-#include <QTextToSpeech>
-#include <QTimer>
-#include <QVoice>
-
-#include <algorithm>
-#include <condition_variable>
-#include <deque>
-#include <future>
 #include <map>
-#include <mutex>
-#include <stdexcept>
-#include <thread>
+#include <memory>
 
 namespace tavrel {
 
 namespace {
-
-// One engine on a thread of its own: calls are handed to that thread and waited for with a limit. A call that
-// overruns is abandoned with its thread, which ends by itself if the call ever returns.
-class EngineHost final {
-public:
-    EngineHost() : shared_(std::make_shared<Shared>()) {
-        std::thread([shared = shared_] {
-            for (;;) {
-                std::function<void()> task;
-                {
-                    std::unique_lock lock(shared->mutex);
-                    shared->ready.wait(lock, [&] { return !shared->tasks.empty() || shared->closing; });
-                    if (shared->tasks.empty())
-                        return;
-                    task = std::move(shared->tasks.front());
-                    shared->tasks.pop_front();
-                }
-                task();
-            }
-        }).detach();
-    }
-    ~EngineHost() {
-        // The engine is destroyed on its own thread, after any call still running there.
-        post([shared = shared_] { shared->engine.reset(); });
-        {
-            const std::lock_guard lock(shared_->mutex);
-            shared_->closing = true;
-        }
-        shared_->ready.notify_one();
-    }
-    EngineHost(const EngineHost&) = delete;
-    EngineHost& operator=(const EngineHost&) = delete;
-
-    // Runs body(engine slot) on the engine's thread; throws what it throws, or when it overruns the limit.
-    void call(std::function<void(std::unique_ptr<SpeechEngine>&)> body, std::chrono::milliseconds limit,
-              const char* what) {
-        auto task = std::make_shared<std::packaged_task<void()>>([shared = shared_, body = std::move(body)] {
-            body(shared->engine);
-        });
-        std::future<void> done = task->get_future();
-        post([task] { (*task)(); });
-        if (done.wait_for(limit) != std::future_status::ready)
-            throw std::runtime_error(std::string(what) + " did not finish within " +
-                                     std::to_string(limit.count() / 1000) + " s");
-        done.get();
-    }
-
-private:
-    struct Shared {
-        std::mutex mutex;
-        std::condition_variable ready;
-        std::deque<std::function<void()>> tasks;
-        bool closing = false;
-        std::unique_ptr<SpeechEngine> engine;
-    };
-
-    void post(std::function<void()> task) {
-        {
-            const std::lock_guard lock(shared_->mutex);
-            shared_->tasks.push_back(std::move(task));
-        }
-        shared_->ready.notify_one();
-    }
-
-    std::shared_ptr<Shared> shared_;
-};
 
 QString describe(const std::exception_ptr& failure) {
     try {
@@ -101,69 +21,13 @@ QString describe(const std::exception_ptr& failure) {
     }
 }
 
-// Qt TextToSpeech with one named engine plugin.
-class QtSpeechEngine final : public SpeechEngine {
-public:
-    explicit QtSpeechEngine(const QString& engine) : speech_(std::make_unique<QTextToSpeech>(engine)) {
-        if (speech_->state() == QTextToSpeech::Error)
-            throw std::runtime_error(speech_->errorString().toStdString());
-    }
-    void set_volume(double fraction) override { speech_->setVolume(fraction); }
-    std::vector<EngineVoice> voices() override {
-        std::vector<EngineVoice> list;
-        // Listing walks through every locale; the engine's own choice is put back afterwards, so that the
-        // identifier "0" keeps the default voice rather than the last locale listed.
-        const QLocale default_locale = speech_->locale();
-        const QVoice default_voice = speech_->voice();
-        const QList<QLocale> locales = speech_->availableLocales();
-        for (const QLocale& locale : locales) {
-            speech_->setLocale(locale);
-            for (const QVoice& voice : speech_->availableVoices()) {
-                all_.push_back({locale, voice});
-                // QVoice has no identifier of its own: its place in this list, counted from 1, serves.
-                list.push_back({voice.name(), QString::number(all_.size())});
-            }
-        }
-        speech_->setLocale(default_locale);
-        speech_->setVoice(default_voice);
-        return list;
-    }
-    // The voices listed are needed only to pick one: they are let go afterwards (thousands with
-    // speech-dispatcher), so an identifier is good for one call after voices().
-    void set_voice(const QString& id) override {
-        bool ok = false;
-        const qsizetype index = id.toLongLong(&ok) - 1;
-        if (ok && index >= 0 && index < qsizetype(all_.size())) {
-            speech_->setLocale(all_[std::size_t(index)].first);
-            speech_->setVoice(all_[std::size_t(index)].second);
-        } // else "0": the engine's default voice
-        std::vector<std::pair<QLocale, QVoice>>().swap(all_);
-    }
-    void say(const QString& text) override {
-        QEventLoop loop;
-        bool speaking = false;
-        const auto connection = QObject::connect(speech_.get(), &QTextToSpeech::stateChanged, &loop,
-                                                 [&](QTextToSpeech::State state) {
-                                                     if (state == QTextToSpeech::Speaking)
-                                                         speaking = true;
-                                                     else if (state == QTextToSpeech::Error ||
-                                                              (state == QTextToSpeech::Ready && speaking))
-                                                         loop.quit();
-                                                 });
-        speech_->say(text);
-        if (speech_->state() == QTextToSpeech::Speaking)
-            speaking = true;
-        if (speech_->state() != QTextToSpeech::Error && !(speaking && speech_->state() == QTextToSpeech::Ready))
-            loop.exec(); // the worker's limit ends a wait that never ends
-        QObject::disconnect(connection);
-        if (speech_->state() == QTextToSpeech::Error)
-            throw std::runtime_error(speech_->errorString().toStdString());
-    }
-
-private:
-    std::unique_ptr<QTextToSpeech> speech_;
-    std::vector<std::pair<QLocale, QVoice>> all_;
-};
+QStringList names_of(const std::vector<EngineVoice>& voices) {
+    QStringList names;
+    names.reserve(static_cast<qsizetype>(voices.size()));
+    for (const EngineVoice& voice : voices)
+        names << voice.name;
+    return names;
+}
 
 } // namespace
 
@@ -175,35 +39,69 @@ QString voice_id_for(const std::vector<EngineVoice>& voices, const QString& name
     return found != by_name.end() ? found->second : QStringLiteral("0");
 }
 
-void speak_messages(const SpeechWorkerSettings& settings, MessageQueue& queue) {
+SpeechWorker::SpeechWorker(SpeechWorkerSettings settings, SpeechWorkerEvents events)
+    : settings_(std::move(settings)), events_(std::move(events)) {}
+
+void SpeechWorker::speak_with(const QString& voice_name, double volume) {
+    {
+        const std::lock_guard lock(mutex_);
+        voice_ = Voice{voice_name, volume};
+    }
+    told_.notify_all();
+}
+
+std::optional<SpeechWorker::Voice> SpeechWorker::wait_for_voice(std::stop_token stop) {
+    std::unique_lock lock(mutex_);
+    if (!told_.wait(lock, stop, [this] { return voice_.has_value(); }))
+        return std::nullopt;
+    return voice_;
+}
+
+void SpeechWorker::run(std::stop_token stop, MessageQueue& queue) {
     std::size_t next_engine = 0;
     std::unique_ptr<EngineHost> host;
     QString label;
+    std::vector<EngineVoice> voices; // the open engine's, until its voice is set
+    std::optional<Voice> voice;      // how to speak, once told
     QStringList failures;
     bool gave_up = false;
 
-    // Starts the next engine that works; false when none is left.
+    // Sets the open engine's volume and voice.
+    const auto set_up = [&] {
+        host->call(
+            [volume = voice->volume, id = voice_id_for(voices, voice->name)](std::unique_ptr<SpeechEngine>& engine) {
+                engine->set_volume(volume);
+                engine->set_voice(id);
+                // The engine's voice table is let go now, and start-up's other work is done by now too.
+                release_free_memory();
+            },
+            settings_.start_limit, "starting the engine", stop);
+        std::vector<EngineVoice>().swap(voices);
+    };
+
+    // Opens the next engine that works: created and its voices listed, and set up once the voice is known.
+    // False when none is left.
     const auto open_engine = [&]() -> bool {
-        while (next_engine < settings.engines.size()) {
-            const EngineChoice& choice = settings.engines[next_engine++];
+        while (next_engine < settings_.engines.size() && !stop.stop_requested()) {
+            const EngineChoice& choice = settings_.engines[next_engine++];
             auto candidate = std::make_unique<EngineHost>();
             try {
-                // Everything the call needs is copied: an abandoned call may return after the worker has gone.
+                auto listed = std::make_shared<std::vector<EngineVoice>>();
                 candidate->call(
-                    [create = choice.create, volume = settings.volume, voice_name = settings.voice_name](
-                        std::unique_ptr<SpeechEngine>& engine) {
+                    [create = choice.create, listed](std::unique_ptr<SpeechEngine>& engine) {
                         engine = create();
-                        engine->set_volume(volume);
-                        engine->set_voice(voice_id_for(engine->voices(), voice_name));
-                        // Listing the voices freed much; start-up's other work is done by now too.
-                        release_free_memory();
+                        *listed = engine->voices();
                     },
-                    settings.start_limit, "starting the engine");
+                    settings_.start_limit, "starting the engine", stop);
                 host = std::move(candidate);
                 label = choice.label;
+                voices = std::move(*listed);
+                if (voice)
+                    set_up();
                 return true;
             } catch (...) {
                 failures << choice.label + QStringLiteral(": ") + describe(std::current_exception());
+                host.reset();
             }
         }
         return false;
@@ -211,36 +109,57 @@ void speak_messages(const SpeechWorkerSettings& settings, MessageQueue& queue) {
 
     // One line per failed engine: what failed, and whether another engine took over.
     const auto report_failures_since = [&](qsizetype before) {
-        if (failures.size() == before || !settings.report)
+        if (failures.size() == before || !events_.report || stop.stop_requested())
             return;
         const QString why = failures.mid(before).join(QStringLiteral("; "));
         if (gave_up)
-            settings.report(QStringLiteral("Spoken alerts are not working (") + why +
-                            QStringLiteral("). Alerts are shown here only until the program is restarted."));
+            events_.report(QStringLiteral("Spoken alerts are not working (") + why +
+                           QStringLiteral("). Alerts are shown here only until the program is restarted."));
         else
-            settings.report(QStringLiteral("Spoken alerts are not working with one engine (") + why +
-                            QStringLiteral("); now using ") + label + QStringLiteral("."));
+            events_.report(QStringLiteral("Spoken alerts are not working with one engine (") + why +
+                           QStringLiteral("); now using ") + label + QStringLiteral("."));
     };
 
-    // The engine is set up before the first text, so that the first alert is not kept waiting for it.
-    gave_up = !open_engine();
+    // The engine and its voices come first: the voice list waits for them, and the first alert is not kept waiting
+    // for the engine's slow start.
+    if (!open_engine()) {
+        if (!stop.stop_requested() && events_.listing_failed)
+            events_.listing_failed(failures.isEmpty() ? QStringLiteral("no text-to-speech engine is installed")
+                                                      : failures.join(QStringLiteral("; ")));
+        return;
+    }
     report_failures_since(0);
+    if (events_.listed)
+        events_.listed(names_of(voices));
 
-    while (!settings.stop()) {
-        const std::optional<std::string> taken = queue.take_for(settings.stop_check);
+    voice = wait_for_voice(stop);
+    if (!voice)
+        return;
+    const qsizetype failures_before_set_up = failures.size();
+    try {
+        set_up();
+    } catch (...) {
+        failures << label + QStringLiteral(": ") + describe(std::current_exception());
+        host.reset();
+        gave_up = !open_engine();
+    }
+    report_failures_since(failures_before_set_up);
+
+    for (;;) {
+        const std::optional<std::string> taken = queue.take(stop);
         if (!taken)
-            continue;
+            return;
         const QString text = QString::fromStdString(*taken);
         const qsizetype failures_before = failures.size();
-        while (!gave_up) {
+        while (!gave_up && !stop.stop_requested()) {
             if (!host && !open_engine()) {
                 gave_up = true;
                 break;
             }
             try {
-                const auto limit = settings.say_limit + settings.say_limit_per_character * text.size();
-                host->call([text](std::unique_ptr<SpeechEngine>& engine) { engine->say(text); }, limit,
-                           "speaking");
+                const auto limit = settings_.say_limit + settings_.say_limit_per_character * text.size();
+                host->call([text](std::unique_ptr<SpeechEngine>& engine) { engine->say(text); }, limit, "speaking",
+                           stop);
                 break;
             } catch (...) {
                 failures << label + QStringLiteral(": ") + describe(std::current_exception());
@@ -249,39 +168,6 @@ void speak_messages(const SpeechWorkerSettings& settings, MessageQueue& queue) {
         }
         report_failures_since(failures_before);
     }
-}
-
-std::vector<EngineChoice> system_engines() {
-    std::vector<EngineChoice> engines;
-    for (const QString& name : {QStringLiteral("speechd"), QStringLiteral("flite")})
-        engines.push_back({name, [name]() -> std::unique_ptr<SpeechEngine> {
-                               if (!QTextToSpeech::availableEngines().contains(name))
-                                   throw std::runtime_error("the engine is not installed");
-                               return std::make_unique<QtSpeechEngine>(name);
-                           }});
-    return engines;
-}
-
-void start_speech_worker(const QString& voice_name, double volume) {
-    SpeechWorkerSettings settings;
-    settings.engines = system_engines();
-    settings.voice_name = voice_name;
-    settings.volume = std::clamp(volume / 100.0, 0.0, 1.0);
-    settings.stop_check = std::chrono::hours{1};
-    settings.report = [](const QString& line) {
-        // The activity log belongs to the interface thread.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [line] {
-                try {
-                    add_activity(line, 0, QStringLiteral("red"));
-                } catch (...) {
-                    // No log to write to: the line is lost with the window.
-                }
-            },
-            Qt::QueuedConnection);
-    };
-    std::thread([settings = std::move(settings)] { speak_messages(settings, message_queue); }).detach();
 }
 
 } // namespace tavrel

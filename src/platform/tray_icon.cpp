@@ -65,13 +65,8 @@ public:
     }
 };
 
-SystemTrayIcons real_icons;
-TrayIcons* current = nullptr;
-
 } // namespace
 
-TrayIcons& tray_icons() { return current ? *current : real_icons; }
-
-void set_tray_icons(TrayIcons* icons) { current = icons; }
+std::unique_ptr<TrayIcons> make_tray_icons() { return std::make_unique<SystemTrayIcons>(); }
 
 } // namespace tavrel

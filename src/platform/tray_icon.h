@@ -34,8 +34,7 @@ public:
                                            std::vector<TrayMenuItem> menu) = 0;
 };
 
-TrayIcons& tray_icons();
-// Replaces the tray facility (nullptr restores the real one); for tests of the logic around it.
-void set_tray_icons(TrayIcons* icons);
+// The toolkit's tray icons.
+std::unique_ptr<TrayIcons> make_tray_icons();
 
 } // namespace tavrel

@@ -11,9 +11,8 @@
 #include "core/schedule.h"
 #include "gui/events_tab.h"
 #include "gui/settings_tab.h"
-#include "gui/shell.h"
-#include "platform/speech.h"
 #include "platform/speech_worker.h"
+#include "support/fake_facilities.h"
 #include "support/test_support.h"
 
 #include <nlohmann/json.hpp>
@@ -42,11 +41,6 @@ namespace {
 
 using tavrel::test::fake_now;
 using tavrel::test::read_fake_now;
-
-class FakeVoices final : public VoiceList {
-public:
-    QStringList voice_names() override { return {u"English (America)+Alex"_s}; }
-};
 
 // The texts the worker handed to the engine, in order.
 struct Spoken {
@@ -196,7 +190,7 @@ private:
     }
 
     tavrel::test::LocalZone zone_{"Africa/Lagos"}; // UTC+1 all year; the previous zone comes back at the end
-    FakeVoices voices_;
+    test::FakePlatform platform_;
     RootWindow* root_ = nullptr;
     EventFrame events_;
     SettingsFrame settings_;
@@ -217,14 +211,14 @@ void TestAlertWeek::init() {
     }
     fake_now = week_begin;
     clock::set_source(&read_fake_now);
-    set_voice_list(&voices_);
+    platform_.speech.publish_voices({u"English (America)+Alex"_s});
 
     // As start-up builds them: pages, activity log, Events tab, Settings tab, then the selection observer.
     root_ = new RootWindow;
     const TabFrames pages = create_tab_frames(root_);
     Globals::activity_log = create_activity_log(root_);
     events_ = build_event_frame(pages, 0, {});
-    settings_ = create_settings_frame(root_, pages, 1);
+    settings_ = create_settings_frame(platform_.record(), root_, pages, 1);
     connect_selection(events_.event_data_left, events_.event_data_right);
     log_lines_.clear();
     connect(Globals::activity_log, &ActivityLog::line_added, this,
@@ -241,7 +235,6 @@ void TestAlertWeek::cleanup() {
     Globals::activity_log = nullptr;
     EventsTZ::valid_events = {};
     EventsTZ::event_schedule_cache = nullptr;
-    set_voice_list(nullptr);
     clock::set_source(nullptr);
 }
 
@@ -306,16 +299,9 @@ void TestAlertWeek::week() {
 
     // The speech worker on a thread of its own, as the program runs it, with the recording engine.
     auto spoken = std::make_shared<Spoken>();
-    std::atomic<bool> stop{false};
-    SpeechWorkerSettings speech;
-    speech.engines = {{u"recorder"_s, [spoken] { return std::make_unique<RecordingEngine>(spoken); }}};
-    speech.voice_name = u"English (America)+Alex"_s;
-    speech.stop = [&stop] { return stop.load(); };
-    std::thread worker([&speech] { speak_messages(speech, message_queue); });
-    const auto stop_worker = qScopeGuard([&] {
-        stop = true;
-        worker.join();
-    });
+    SpeechWorker speech({{{u"recorder"_s, [spoken] { return std::make_unique<RecordingEngine>(spoken); }}}}, {});
+    speech.speak_with(u"English (America)+Alex"_s, 0.5);
+    std::jthread worker([&speech](std::stop_token stop) { speech.run(stop, message_queue); });
 
     // The readings, one second apart as the ticker gives them, either through the whole week or only from lead +
     // 3 s before each instant of the ticked events to 3 s after it (and around the untick). Across the quiet

@@ -6,10 +6,11 @@
 #include "core/global_vars.h"
 #include "gui/alert_trigger.h"
 #include "gui/client_control.h"
+#include "gui/footer.h"
 #include "gui/settings_tab.h"
-#include "gui/shell.h"
 #include "gui/ticker.h"
-#include "platform/tray_icon.h"
+#include "gui/window.h"
+#include "support/fake_facilities.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -212,6 +213,10 @@ private:
             tray_.pick(QStringLiteral("Open"));
     }
 
+    // The facilities over the fake window list and tray.
+    Facilities platform() { return {fakes_.http, fakes_.boxes, fakes_.browser, fakes_.speech, tray_, windows_}; }
+
+    test::FakePlatform fakes_;
     FakeWindows windows_;
     FakeTray tray_;
     RootWindow* root_ = nullptr;
@@ -223,8 +228,6 @@ void TestClientControl::initTestCase() { QVERIFY2(load_tray_image(), "images/clo
 void TestClientControl::init() {
     windows_ = FakeWindows{};
     tray_ = FakeTray{};
-    set_window_list(&windows_);
-    set_tray_icons(&tray_);
     root_ = new RootWindow;
     root_->setWindowTitle(QStringLiteral("Tavrel Events v1.8"));
     root_->resize(400, 300);
@@ -238,8 +241,6 @@ void TestClientControl::cleanup() {
     output_.reset();
     delete root_;
     root_ = nullptr;
-    set_window_list(nullptr);
-    set_tray_icons(nullptr);
 }
 
 // Each row lists windows ("title" or "title|min", handles 1, 2, … in order), what fails, whether there is a
@@ -344,9 +345,9 @@ void TestClientControl::handlers() {
     int seen = 0;
     for (qsizetype i = 0; i < presses.size(); ++i) {
         if (presses[i] == QStringLiteral("minimize"))
-            minimize_tavrel_online();
+            minimize_tavrel_online(windows_);
         else if (presses[i] == QStringLiteral("hide"))
-            iconify_tavrel_online(root_);
+            iconify_tavrel_online(platform(), root_);
         else
             tray_.pick(QStringLiteral("Open"));
         const QStringList lines = output_->lines();
@@ -368,7 +369,7 @@ void TestClientControl::handlers() {
 
 void TestClientControl::tray_icon_made_as_specified() {
     windows_.listed.push_back({"Game_Client1", false, 7});
-    iconify_tavrel_online(root_);
+    iconify_tavrel_online(platform(), root_);
     QVERIFY(in_tray_mode());
     QCOMPARE(tray_.made.size(), std::size_t{1});
     const FakeTray::Made& icon = tray_.made.front();
@@ -389,7 +390,7 @@ void TestClientControl::tray_icon_made_as_specified() {
 void TestClientControl::output_written_at_once() {
     // Nothing is left in the stream's buffer: a reader of the file sees the line before any flush of ours.
     windows_.listed.push_back({"Game_Client1", false, 1});
-    minimize_tavrel_online();
+    minimize_tavrel_online(windows_);
     output_->restore();
     // lines() flushes stdout, now the terminal again; the file holds what the handler wrote itself.
     QCOMPARE(output_->lines(), QStringList{QStringLiteral("Minimized Game_Client1 window")});
@@ -397,7 +398,7 @@ void TestClientControl::output_written_at_once() {
 
 void TestClientControl::notification_area_gone_brings_both_back() {
     windows_.listed.push_back({"Game_Client1", false, 1});
-    iconify_tavrel_online(root_);
+    iconify_tavrel_online(platform(), root_);
     QVERIFY(in_tray_mode());
     // The host of the icons ends: "Open" is out of reach.
     tray_.area = false;
@@ -435,7 +436,7 @@ void TestClientControl::buttons() {
 
     create_tab_frames(root_);
     Globals::activity_log = create_activity_log(root_);
-    create_footer(root_, EventColumn{}, EventColumn{}, SettingsFrame{});
+    create_footer(platform(), root_, EventColumn{}, EventColumn{}, SettingsFrame{});
     auto* target = root_->findChild<QPushButton*>(button);
     QVERIFY(target);
     QTRY_VERIFY(target->isVisible());
@@ -481,7 +482,7 @@ void TestClientControl::refresh_goes_on_during_tray_mode() {
     settings.bool_announce_pre = new ObservableBool(false, root_);
     settings.entry_announce_pre = new SecondsEntry(root_);
     settings.entry_announce_pre->write(QStringLiteral("60"));
-    ObservableText* str_server_time = create_footer(root_, EventColumn{}, EventColumn{}, settings);
+    ObservableText* str_server_time = create_footer(platform(), root_, EventColumn{}, EventColumn{}, settings);
     auto* ticker = new SecondTicker(root_);
     int ticks_in_tray_mode = 0;
     ticker->add("events refresh", [&] {
@@ -493,7 +494,7 @@ void TestClientControl::refresh_goes_on_during_tray_mode() {
     auto* log_view = root_->findChild<QTextEdit*>(QStringLiteral("activity_log"));
 
     windows_.listed.push_back({"Game_Client1", false, 1});
-    iconify_tavrel_online(root_);
+    iconify_tavrel_online(platform(), root_);
     QVERIFY(in_tray_mode());
     fake_now += std::chrono::minutes{5};
     QTRY_COMPARE_WITH_TIMEOUT(root_->findChild<QLabel*>(QStringLiteral("label_server_time"))->text(),

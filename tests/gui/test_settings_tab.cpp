@@ -1,11 +1,10 @@
-// The Settings tab: its controls, the two reactions to "Sound Alerts", the seconds entry's validation, the
-// volume slider and the donation link, with a fake voice list and browser on the offscreen platform.
+// The Settings tab: its controls, the two reactions to "Sound Alerts", the voices arriving after the tab is built,
+// the seconds entry's validation, the volume slider and the donation link, with fake speech and browser on the
+// offscreen platform.
 #include "core/global_vars.h"
 #include "gui/settings_tab.h"
-#include "gui/shell.h"
 #include "gui/tooltip.h"
-#include "platform/browser.h"
-#include "platform/speech.h"
+#include "support/fake_facilities.h"
 #include "support/input.h"
 
 #include <QApplication>
@@ -23,25 +22,8 @@ using namespace tavrel;
 
 namespace {
 
-class FakeVoices final : public VoiceList {
-public:
-    QStringList names{QStringLiteral("English (America)+Alex"), QStringLiteral("Deutsch+Anna"),
-                      QStringLiteral("Français+Zoé")};
-    bool fail = false;
-    int calls = 0;
-    QStringList voice_names() override {
-        ++calls;
-        if (fail)
-            throw std::runtime_error("no engine");
-        return names;
-    }
-};
-
-class FakeBrowser final : public Browser {
-public:
-    QStringList opened;
-    void open(const QString& address) override { opened << address; }
-};
+const QStringList voice_names{QStringLiteral("English (America)+Alex"), QStringLiteral("Deutsch+Anna"),
+                              QStringLiteral("Français+Zoé")};
 
 QStringList choices(const QComboBox* box) {
     QStringList names;
@@ -70,29 +52,26 @@ private slots:
     void volume();
     void volume_follows_the_user();
     void donation_picture_and_link();
-    void engine_that_cannot_list_fails_the_build();
-    void refill_that_fails_keeps_the_choices();
+    void voices_listed_later_data();
+    void voices_listed_later();
 
 private:
     template <typename T> T* find(const char* name) { return root_->findChild<T*>(QString::fromLatin1(name)); }
     void build() {
         root_ = new RootWindow;
         tab_frames_ = create_tab_frames(root_);
-        frame_ = create_settings_frame(root_, tab_frames_, 1);
+        frame_ = create_settings_frame(platform_->record(), root_, tab_frames_, 1);
     }
 
-    FakeVoices voices_;
-    FakeBrowser browser_;
+    std::unique_ptr<test::FakePlatform> platform_;
     RootWindow* root_ = nullptr;
     TabFrames tab_frames_{};
     SettingsFrame frame_;
 };
 
 void TestSettingsTab::init() {
-    voices_ = FakeVoices{};
-    browser_.opened.clear();
-    set_voice_list(&voices_);
-    set_browser(&browser_);
+    platform_ = std::make_unique<test::FakePlatform>();
+    platform_->speech.publish_voices(voice_names);
     build();
 }
 
@@ -100,8 +79,7 @@ void TestSettingsTab::cleanup() {
     ToolTip::hide();
     delete root_;
     root_ = nullptr;
-    set_voice_list(nullptr);
-    set_browser(nullptr);
+    platform_.reset();
 }
 
 void TestSettingsTab::controls_at_creation() {
@@ -150,7 +128,7 @@ void TestSettingsTab::controls_at_creation() {
     QVERIFY(frame_.voice_selected->isEnabled());
     QVERIFY(!find<QWidget>("checkbutton_announce_start")->isEnabled());
     QVERIFY(!find<QWidget>("checkbutton_announce_pre")->isEnabled());
-    QCOMPARE(choices(frame_.voice_selected), voices_.names);
+    QCOMPARE(choices(frame_.voice_selected), voice_names);
     QCOMPARE(frame_.voice_selected->text(), QString());
     QCOMPARE(frame_.volume_slider->value(), 50.0);
     QCOMPARE(Globals::volume.load(), 50.0);
@@ -188,7 +166,7 @@ void TestSettingsTab::sound_alerts_reactions() {
     QFETCH(bool, second);
     frame_.voice_selected->set_text(QStringLiteral("Deutsch+Anna"));
     frame_.bool_soundalert->set(first);
-    const int calls = voices_.calls;
+    frame_.voice_selected->set_choices({});
     frame_.bool_soundalert->set(second);
 
     // Every write runs both reactions, also a write of the value already held.
@@ -200,8 +178,8 @@ void TestSettingsTab::sound_alerts_reactions() {
         QCOMPARE(find<QLabel>(label)->styleSheet(), on ? QStringLiteral("color: black;") : QStringLiteral("color: grey;"));
     QVERIFY(find<QWidget>("checkbutton_soundalert")->isEnabled());
     QVERIFY(frame_.volume_slider->isEnabled());
-    QCOMPARE(voices_.calls, calls + (on ? 1 : 0));
-    QCOMPARE(choices(frame_.voice_selected), on ? voices_.names : QStringList{});
+    // Writing true fills the choices again, also when it was true already.
+    QCOMPARE(choices(frame_.voice_selected), on ? voice_names : QStringList{});
     // Ticking keeps the chosen voice; unticking clears it.
     QCOMPARE(frame_.voice_selected->text(), on && first ? QStringLiteral("Deutsch+Anna") : QString());
 }
@@ -226,7 +204,7 @@ void TestSettingsTab::reactions_keep_ticks_and_text_and_never_bring_back_a_voice
     frame_.bool_soundalert->set(false);
     frame_.bool_soundalert->set(true);
     QCOMPARE(frame_.voice_selected->text(), QString());
-    QCOMPARE(choices(frame_.voice_selected), voices_.names);
+    QCOMPARE(choices(frame_.voice_selected), voice_names);
     QVERIFY(frame_.bool_announce_start->get());
     QCOMPARE(frame_.entry_announce_pre->text(), QStringLiteral("120"));
 }
@@ -317,29 +295,44 @@ void TestSettingsTab::donation_picture_and_link() {
     QCOMPARE(link->font().pointSize(), 8);
     QCOMPARE(link->cursor().shape(), Qt::PointingHandCursor);
     QTest::mousePress(picture, Qt::LeftButton);
-    QVERIFY(browser_.opened.isEmpty());
+    QVERIFY(platform_->browser.opened.isEmpty());
     QTest::mousePress(link, Qt::RightButton);
-    QVERIFY(browser_.opened.isEmpty());
+    QVERIFY(platform_->browser.opened.isEmpty());
     QTest::mousePress(link, Qt::LeftButton);
-    QCOMPARE(browser_.opened, QStringList{Globals::kofi_page});
+    QCOMPARE(platform_->browser.opened, QStringList{Globals::kofi_page});
 }
 
-void TestSettingsTab::engine_that_cannot_list_fails_the_build() {
-    FakeVoices broken;
-    broken.fail = true;
-    set_voice_list(&broken);
-    RootWindow root;
-    const TabFrames pages = create_tab_frames(&root);
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error, create_settings_frame(&root, pages, 1));
+// The engine lists its voices in the background: a tab built before that has no choices, shows the stored voice
+// name from the start, and is filled when the voices arrive if "Sound Alerts" is on by then.
+void TestSettingsTab::voices_listed_later_data() {
+    QTest::addColumn<QList<bool>>("writes"); // of "Sound Alerts": the stored one, then the user's
+    QTest::addColumn<bool>("filled");
+    QTest::addColumn<QString>("voice");
+    const QString stored = QStringLiteral("Deutsch+Anna");
+    QTest::newRow("stored on") << QList<bool>{true} << true << stored;
+    QTest::newRow("stored off") << QList<bool>{false} << false << stored;
+    QTest::newRow("stored off, ticked before they arrive") << QList<bool>{false, true} << true << stored;
+    QTest::newRow("stored on, unticked before they arrive") << QList<bool>{true, false} << false << QString();
 }
 
-void TestSettingsTab::refill_that_fails_keeps_the_choices() {
-    frame_.bool_soundalert->set(true);
-    voices_.fail = true;
-    QTest::ignoreMessage(QtWarningMsg, "Exception in voice list update: no engine");
-    frame_.bool_soundalert->set(true);
-    QCOMPARE(choices(frame_.voice_selected), voices_.names);
-    QVERIFY(frame_.voice_selected->isEnabled());
+void TestSettingsTab::voices_listed_later() {
+    QFETCH(QList<bool>, writes);
+    QFETCH(bool, filled);
+    QFETCH(QString, voice);
+    delete root_;
+    platform_ = std::make_unique<test::FakePlatform>();
+    build();
+    QVERIFY(choices(frame_.voice_selected).isEmpty());
+    // As start-up applies the stored settings: "Sound Alerts", then the voice's name.
+    frame_.bool_soundalert->set(writes.first());
+    frame_.voice_selected->set_text(QStringLiteral("Deutsch+Anna"));
+    for (qsizetype i = 1; i < writes.size(); ++i)
+        frame_.bool_soundalert->set(writes[i]);
+    QVERIFY(choices(frame_.voice_selected).isEmpty());
+    platform_->speech.publish_voices(voice_names);
+    QCOMPARE(choices(frame_.voice_selected), filled ? voice_names : QStringList{});
+    QCOMPARE(frame_.voice_selected->text(), voice);
+    QCOMPARE(frame_.voice_selected->isEnabled(), writes.last());
 }
 
 QTEST_MAIN(TestSettingsTab)

@@ -1,11 +1,12 @@
 // The window shell: activity log, footer, server clock and the hover popup.
 #include "core/clock.h"
 #include "core/global_vars.h"
-#include "gui/settings_tab.h"
-#include "gui/shell.h"
+#include "gui/footer.h"
+#include "gui/settings_frame.h"
 #include "gui/ticker.h"
 #include "gui/tooltip.h"
-#include "platform/browser.h"
+#include "gui/window.h"
+#include "support/fake_facilities.h"
 #include "support/input.h"
 #include "support/test_support.h"
 
@@ -41,12 +42,6 @@ Instant utc(int y, unsigned mo, unsigned d, int h, int mi, int s, int millis = 0
     return Instant{sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s} +
                    milliseconds{millis}};
 }
-
-class FakeBrowser final : public Browser {
-public:
-    void open(const QString& address) override { opened << address; }
-    QStringList opened;
-};
 
 const QString no_popup = QStringLiteral("<no popup>");
 
@@ -111,6 +106,7 @@ private:
     // The blocks of the activity log as plain lines.
     QStringList log_lines() const { return log_view()->toPlainText().split(QLatin1Char('\n')); }
 
+    test::FakePlatform platform_;
     RootWindow* root_ = nullptr;
     ObservableText* str_server_time_ = nullptr;
     tavrel::test::LocalZone zone_restorer_; // puts the local zone back when the tests end
@@ -125,7 +121,8 @@ void TestShell::init() {
     root_ = new RootWindow;
     create_tab_frames(root_);
     Globals::activity_log = create_activity_log(root_);
-    str_server_time_ = create_footer(root_, EventColumn{}, EventColumn{}, SettingsFrame{});
+    platform_.browser.opened.clear();
+    str_server_time_ = create_footer(platform_.record(), root_, EventColumn{}, EventColumn{}, SettingsFrame{});
 }
 
 void TestShell::cleanup() {
@@ -135,7 +132,6 @@ void TestShell::cleanup() {
     Globals::activity_log = nullptr;
     Globals::server_time_delay = 0;
     clock::set_source(nullptr);
-    set_browser(nullptr);
 }
 
 void TestShell::banner_is_first_line_without_stamp() {
@@ -463,12 +459,10 @@ void TestShell::signature_press() {
     QFETCH(Qt::MouseButton, button);
     QFETCH(bool, opens);
 
-    FakeBrowser fake;
-    set_browser(&fake);
     root_->show();
     QVERIFY(QTest::qWaitForWindowExposed(root_));
     QTest::mousePress(find<QLabel>("label_signature"), button);
-    QCOMPARE(fake.opened, opens ? QStringList{Globals::website} : QStringList());
+    QCOMPARE(platform_.browser.opened, opens ? QStringList{Globals::website} : QStringList());
 }
 
 void TestShell::server_clock_data() {

@@ -1,5 +1,6 @@
-// The speech worker with fake engines: volume and voice as set up, texts spoken whole and in order, and an engine
-// that fails to start, fails to speak or hangs replaced by the next one with one report, no text lost unreported.
+// The speech worker with fake engines: the voices listed once before anything is spoken, volume and voice as told,
+// texts spoken whole and in order, an engine that fails to start, fails to speak or hangs replaced by the next one
+// with one report, no text lost unreported, and a worker that ends at once when stopped, even inside a hung call.
 #include "core/message_queue.h"
 #include "platform/speech_worker.h"
 
@@ -7,6 +8,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -22,6 +24,8 @@ struct Journal {
     std::condition_variable changed;
     QStringList events;
     QStringList reports;
+    QStringList listed;       // the voices the worker listed, once
+    QString listing_failure;  // why no engine could list its voices
     bool release = false;
 
     void add(const QString& event) {
@@ -79,34 +83,51 @@ EngineChoice fake_engine(const QString& label, const QString& behaviour, std::sh
 }
 
 // Runs a worker over the settings on a thread of its own until the guard ends; hanging fakes are released then.
+// The worker is told how to speak at once unless `told` is false (then the test calls speak_with).
 class Worker final {
 public:
-    Worker(SpeechWorkerSettings settings, std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {
-        settings.stop = [this] { return stop_.load(); };
-        settings.report = [journal = journal_](const QString& line) {
-            {
-                const std::lock_guard lock(journal->mutex);
-                journal->reports << line;
-            }
-            journal->changed.notify_all();
-        };
-        thread_ = std::thread([this, settings] { speak_messages(settings, queue); });
+    Worker(SpeechWorkerSettings settings, std::shared_ptr<Journal> journal, const QString& voice_name = {},
+           double volume = 0.5, bool told = true)
+        : journal_(std::move(journal)), worker_(std::move(settings), events(journal_)) {
+        if (told)
+            speak_with(voice_name, volume);
+        thread_ = std::jthread([this](std::stop_token stop) { worker_.run(stop, queue); });
     }
     ~Worker() {
-        stop_ = true;
-        thread_.join();
+        stop();
         {
             const std::lock_guard lock(journal_->mutex);
             journal_->release = true;
         }
         journal_->changed.notify_all();
     }
+    void speak_with(const QString& voice_name, double volume) { worker_.speak_with(voice_name, volume); }
+    // Asks the worker to end and waits until it has.
+    void stop() {
+        if (thread_.joinable()) {
+            thread_.request_stop();
+            thread_.join();
+        }
+    }
     MessageQueue queue;
 
 private:
+    static SpeechWorkerEvents events(const std::shared_ptr<Journal>& journal) {
+        const auto keep = [journal](auto change) {
+            {
+                const std::lock_guard lock(journal->mutex);
+                change(*journal);
+            }
+            journal->changed.notify_all();
+        };
+        return {[keep](const QStringList& names) { keep([&](Journal& j) { j.listed = names; }); },
+                [keep](const QString& why) { keep([&](Journal& j) { j.listing_failure = why; }); },
+                [keep](const QString& line) { keep([&](Journal& j) { j.reports << line; }); }};
+    }
+
     std::shared_ptr<Journal> journal_;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
+    SpeechWorker worker_;
+    std::jthread thread_;
 };
 
 SpeechWorkerSettings short_limits(std::vector<EngineChoice> engines) {
@@ -129,6 +150,8 @@ private slots:
     void texts_posted_while_speaking_wait_their_turn();
     void failing_engine_is_replaced_data();
     void failing_engine_is_replaced();
+    void voices_listed_before_anything_is_spoken();
+    void stop_ends_the_worker_inside_a_hung_call();
 };
 
 void TestSpeechWorker::voice_and_volume_data() {
@@ -146,12 +169,12 @@ void TestSpeechWorker::voice_and_volume() {
     auto journal = std::make_shared<Journal>();
     SpeechWorkerSettings settings = short_limits(
         {fake_engine(u"A"_s, u"ok"_s, journal, {{u"Alex"_s, u"v1"_s}, {u"Bea"_s, u"v2"_s}, {u"Alex"_s, u"v3"_s}})});
-    settings.voice_name = name;
-    settings.volume = 0.25;
-    Worker worker(settings, journal);
+    Worker worker(settings, journal, name, 0.25);
     worker.queue.put("hello");
     QVERIFY(journal->wait([](Journal& j) { return j.events.size() == 3; }));
     QCOMPARE(journal->events, (QStringList{u"A volume 0.25"_s, u"A voice "_s + id, u"A said hello"_s}));
+    // The names as the engine listed them, duplicates and all.
+    QCOMPARE(journal->listed, (QStringList{u"Alex"_s, u"Bea"_s, u"Alex"_s}));
 }
 
 void TestSpeechWorker::texts_posted_while_speaking_wait_their_turn() {
@@ -193,52 +216,103 @@ void TestSpeechWorker::texts_posted_while_speaking_wait_their_turn() {
     QCOMPARE(journal->reports, QStringList{});
 }
 
-// Three texts through engines "A" then "B": which engine says each, and the reports.
+// Three texts through engines "A" (voice "Alex") then "B" (voice "Bea"): whose voices are listed, which engine
+// says each text, the reports, and why no voices could be listed when neither engine starts.
 void TestSpeechWorker::failing_engine_is_replaced_data() {
     QTest::addColumn<QString>("first");
     QTest::addColumn<QString>("second");
+    QTest::addColumn<QStringList>("listed");
     QTest::addColumn<QStringList>("said");
     QTest::addColumn<QStringList>("reports");
+    QTest::addColumn<QString>("failure");
     const QStringList by_b{u"B said 1"_s, u"B said 2"_s, u"B said 3"_s};
+    const QStringList a_voices{u"Alex"_s}, b_voices{u"Bea"_s};
     const QString switched = u"Spoken alerts are not working with one engine (A: %1); now using B."_s;
-    QTest::newRow("first cannot start") << u"create fails"_s << u"ok"_s << by_b
-                                        << QStringList{switched.arg(u"cannot connect"_s)};
-    QTest::newRow("first hangs while starting") << u"create hangs"_s << u"ok"_s << by_b
-                                                << QStringList{switched.arg(u"starting the engine did not finish within 3 s"_s)};
+    QTest::newRow("first cannot start") << u"create fails"_s << u"ok"_s << b_voices << by_b
+                                        << QStringList{switched.arg(u"cannot connect"_s)} << QString();
+    QTest::newRow("first hangs while starting")
+        << u"create hangs"_s << u"ok"_s << b_voices << by_b
+        << QStringList{switched.arg(u"starting the engine did not finish within 3 s"_s)} << QString();
     QTest::newRow("first fails on the second text")
-        << u"fails on 2"_s << u"ok"_s << QStringList{u"A said 1"_s, u"B said 2"_s, u"B said 3"_s}
-        << QStringList{switched.arg(u"no audio device"_s)};
+        << u"fails on 2"_s << u"ok"_s << a_voices << QStringList{u"A said 1"_s, u"B said 2"_s, u"B said 3"_s}
+        << QStringList{switched.arg(u"no audio device"_s)} << QString();
     QTest::newRow("first hangs on the second text")
-        << u"hangs on 2"_s << u"ok"_s << QStringList{u"A said 1"_s, u"B said 2"_s, u"B said 3"_s}
-        << QStringList{switched.arg(u"speaking did not finish within 3 s"_s)};
+        << u"hangs on 2"_s << u"ok"_s << a_voices << QStringList{u"A said 1"_s, u"B said 2"_s, u"B said 3"_s}
+        << QStringList{switched.arg(u"speaking did not finish within 3 s"_s)} << QString();
     QTest::newRow("both fail: one report each, texts still taken")
-        << u"create fails"_s << u"fails on 1"_s << QStringList{}
+        << u"create fails"_s << u"fails on 1"_s << b_voices << QStringList{}
         << QStringList{switched.arg(u"cannot connect"_s),
                        u"Spoken alerts are not working (B: no audio device). "
-                       u"Alerts are shown here only until the program is restarted."_s};
-    QTest::newRow("neither starts: one report")
-        << u"create fails"_s << u"create fails"_s << QStringList{}
-        << QStringList{u"Spoken alerts are not working (A: cannot connect; B: cannot connect). "
-                       u"Alerts are shown here only until the program is restarted."_s};
+                       u"Alerts are shown here only until the program is restarted."_s}
+        << QString();
+    QTest::newRow("neither starts: no voices, nothing reported as spoken")
+        << u"create fails"_s << u"create fails"_s << QStringList{} << QStringList{} << QStringList{}
+        << u"A: cannot connect; B: cannot connect"_s;
 }
 
 void TestSpeechWorker::failing_engine_is_replaced() {
     QFETCH(QString, first);
     QFETCH(QString, second);
+    QFETCH(QStringList, listed);
     QFETCH(QStringList, said);
     QFETCH(QStringList, reports);
+    QFETCH(QString, failure);
     auto journal = std::make_shared<Journal>();
-    Worker worker(short_limits({fake_engine(u"A"_s, first, journal), fake_engine(u"B"_s, second, journal)}), journal);
+    Worker worker(short_limits({fake_engine(u"A"_s, first, journal, {{u"Alex"_s, u"a1"_s}}),
+                                fake_engine(u"B"_s, second, journal, {{u"Bea"_s, u"b1"_s}})}),
+                  journal);
     for (const char* text : {"1", "2", "3"})
         worker.queue.put(text);
-    // Done when the queue is empty and the last text is said, or, with no engine left, reported.
+    // Done when the last text is said, or, with no engine left, reported, or the listing failed.
     QVERIFY(journal->wait([&](Journal& j) {
-        return said.isEmpty() ? !j.reports.isEmpty() : j.events.filter(u" said "_s).size() == said.size();
+        if (!failure.isEmpty())
+            return !j.listing_failure.isEmpty();
+        return said.isEmpty() ? !j.reports.isEmpty() && j.reports.size() == reports.size()
+                              : j.events.filter(u" said "_s).size() == said.size();
     }));
-    QTRY_VERIFY_WITH_TIMEOUT(!worker.queue.take_for(0ms), 60000);
+    if (failure.isEmpty())
+        QTRY_VERIFY_WITH_TIMEOUT(!worker.queue.take_for(0ms), 60000);
     const std::lock_guard lock(journal->mutex);
+    QCOMPARE(journal->listed, listed);
     QCOMPARE(journal->events.filter(u" said "_s), said);
     QCOMPARE(journal->reports, reports);
+    QCOMPARE(journal->listing_failure, failure);
+}
+
+// The voices are listed as soon as the engine has started, and nothing is spoken until the worker is told how.
+void TestSpeechWorker::voices_listed_before_anything_is_spoken() {
+    auto journal = std::make_shared<Journal>();
+    Worker worker(short_limits({fake_engine(u"A"_s, u"ok"_s, journal, {{u"Alex"_s, u"a1"_s}, {u"Bea"_s, u"a2"_s}})}),
+                  journal, {}, 0, false);
+    worker.queue.put("early");
+    QVERIFY(journal->wait([](Journal& j) { return !j.listed.isEmpty(); }));
+    QCOMPARE(journal->listed, (QStringList{u"Alex"_s, u"Bea"_s}));
+    // Given time to misbehave, the worker still says nothing and sets nothing up.
+    QTest::qWait(200);
+    {
+        const std::lock_guard lock(journal->mutex);
+        QCOMPARE(journal->events, QStringList{});
+    }
+    worker.speak_with(u"Bea"_s, 0.75);
+    QVERIFY(journal->wait([](Journal& j) { return j.events.size() == 3; }));
+    QCOMPARE(journal->events, (QStringList{u"A volume 0.75"_s, u"A voice a2"_s, u"A said early"_s}));
+}
+
+// A stop request ends the worker while its engine hangs in a call with a long limit: the owner never waits for
+// a hung engine.
+void TestSpeechWorker::stop_ends_the_worker_inside_a_hung_call() {
+    auto journal = std::make_shared<Journal>();
+    SpeechWorkerSettings settings = short_limits({fake_engine(u"A"_s, u"hangs on 1"_s, journal)});
+    settings.say_limit = 3600s;
+    auto worker = std::make_shared<Worker>(settings, journal);
+    worker->queue.put("1");
+    QVERIFY(journal->wait([](Journal& j) { return !j.events.filter(u"voice"_s).isEmpty(); }));
+    QTest::qWait(100); // the call to say "1" is under way
+    auto stopped = std::async(std::launch::async, [worker] { worker->stop(); });
+    QVERIFY2(stopped.wait_for(60s) == std::future_status::ready, "the worker did not end within a minute");
+    const std::lock_guard lock(journal->mutex);
+    QCOMPARE(journal->events.filter(u" said "_s), QStringList{});
+    QCOMPARE(journal->reports, QStringList{});
 }
 
 QTEST_GUILESS_MAIN(TestSpeechWorker)

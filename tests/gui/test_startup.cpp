@@ -1,5 +1,4 @@
-// The version check, driven through the HTTP, box and browser seams. It ends the process when the versions
-// differ, so each case runs in a child process that reports what it saw through a pipe.
+// The version check and the schedule's download, driven through fake HTTP, box and browser facilities.
 #include "app/startup.h"
 #include "core/global_vars.h"
 #include "platform/browser.h"
@@ -9,28 +8,16 @@
 
 #include <QTest>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
 #include <string>
 
 using namespace tavrel;
 
 namespace {
 
-// In a child process the fakes report through a pipe; in the test process they keep the lines.
-int report_fd = -1;
+// What the fakes were asked, in order.
 QStringList reported;
 
-void report(const QString& line) {
-    if (report_fd < 0) {
-        reported << line;
-        return;
-    }
-    const QByteArray bytes = line.toUtf8() + '\0';
-    [[maybe_unused]] const ssize_t written = ::write(report_fd, bytes.constData(), static_cast<size_t>(bytes.size()));
-}
+void report(const QString& line) { reported << line; }
 
 class FakeHttp final : public HttpClient {
 public:
@@ -58,52 +45,6 @@ class FakeBrowser final : public Browser {
 public:
     void open(const QString& address) override { report(QStringLiteral("browser ") + address); }
 };
-
-struct Outcome {
-    QStringList events;
-    int exit_status = -1;
-};
-
-// Runs check_for_updates in a child process against the response; "returned" is reported when it returns.
-Outcome run_check(const HttpResponse& response) {
-    int fds[2];
-    if (::pipe(fds) != 0)
-        qFatal("pipe failed");
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(fds[0]);
-        report_fd = fds[1];
-        FakeHttp http;
-        http.response = response;
-        FakeBoxes boxes;
-        FakeBrowser launcher;
-        set_http_client(&http);
-        set_message_boxes(&boxes);
-        set_browser(&launcher);
-        try {
-            check_for_updates();
-            report(QStringLiteral("returned"));
-        } catch (const std::exception& failure) {
-            report(QStringLiteral("failed ") + QString::fromUtf8(failure.what()));
-        }
-        std::_Exit(3);
-    }
-    ::close(fds[1]);
-    QByteArray received;
-    char buffer[4096];
-    ssize_t got;
-    while ((got = ::read(fds[0], buffer, sizeof buffer)) > 0)
-        received.append(buffer, got);
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    Outcome outcome;
-    for (const QByteArray& part : received.split('\0'))
-        if (!part.isEmpty())
-            outcome.events << QString::fromUtf8(part);
-    outcome.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return outcome;
-}
 
 HttpResponse response(int status, const QByteArray& body, const QByteArray& content_type = {}) {
     HttpResponse r;
@@ -150,21 +91,27 @@ void TestStartup::version_check() {
     QFETCH(HttpResponse, reply);
     QFETCH(bool, passes);
 
-    const Outcome outcome = run_check(reply);
+    FakeHttp http;
+    http.response = reply;
+    FakeBoxes boxes;
+    FakeBrowser browser;
+    DocumentDownloads documents(http);
+    reported.clear();
+    const bool up_to_date = check_for_updates(documents, boxes, browser);
+    QCOMPARE(up_to_date, passes);
     const QString fetch = QStringLiteral("fetch ") + document_url(Document::version);
     if (passes) {
-        QCOMPARE(outcome.events, (QStringList{fetch, QStringLiteral("returned")}));
+        QCOMPARE(reported, QStringList{fetch});
         return;
     }
-    // The notice, then the website, then the program ends with status 0.
-    QCOMPARE(outcome.events,
+    // The notice, then the website; the program is to end.
+    QCOMPARE(reported,
              (QStringList{fetch,
                           QStringLiteral("information box Update Available|There has been an update to the app.\n"
                                          "Please download the latest version.\n\n"
                                          "By clicking OK you will be redirected to my website.\n\n") +
                               Globals::website,
                           QStringLiteral("browser ") + Globals::website}));
-    QCOMPARE(outcome.exit_status, 0);
 }
 
 void TestStartup::schedule_fetch_data() {
@@ -198,19 +145,19 @@ void TestStartup::schedule_fetch() {
     http.response = reply;
     http.failure = failure;
     FakeBoxes boxes;
-    set_http_client(&http);
-    set_message_boxes(&boxes);
+    DocumentDownloads documents(http);
+    HttpScheduleSource source(documents, boxes);
     reported.clear();
     EventsTZ::event_schedule_cache.reset();
 
-    const auto schedule = fetch_event_schedule();
+    const auto schedule = EventsTZ::get_event_schedule(source);
     const QString fetch = QStringLiteral("fetch ") + document_url(Document::schedule);
     if (box_last_line.isEmpty()) {
         QVERIFY(schedule);
         QCOMPARE(EventsTZ::event_schedule_cache, schedule);
         QVERIFY(schedule->find("Roc"));
         // A second call sends no request and gives the same schedule.
-        QCOMPARE(fetch_event_schedule(), schedule);
+        QCOMPARE(EventsTZ::get_event_schedule(source), schedule);
         QCOMPARE(reported, QStringList{fetch});
     } else {
         QVERIFY(!schedule);
@@ -226,8 +173,6 @@ void TestStartup::schedule_fetch() {
         QVERIFY2(last_line.contains(box_last_line), qPrintable(last_line));
         QVERIFY2(last_line.size() <= 320, qPrintable(QString::number(last_line.size())));
     }
-    set_http_client(nullptr);
-    set_message_boxes(nullptr);
     EventsTZ::event_schedule_cache.reset();
 }
 

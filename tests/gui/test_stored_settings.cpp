@@ -1,14 +1,14 @@
 // The settings file applied to the window's controls at start-up, and written back by "Save Settings", in a
-// working folder of its own, with a fake voice list on the offscreen platform.
+// working folder of its own, with fake speech on the offscreen platform.
 #include "core/activity_log.h"
 #include "core/config_manager.h"
 #include "core/event.h"
 #include "core/global_vars.h"
 #include "gui/events_tab.h"
+#include "gui/footer.h"
 #include "gui/settings_tab.h"
-#include "gui/shell.h"
 #include "gui/stored_settings.h"
-#include "platform/speech.h"
+#include "support/fake_facilities.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -24,11 +24,6 @@
 using namespace tavrel;
 
 namespace {
-
-class FakeVoices final : public VoiceList {
-public:
-    QStringList voice_names() override { return {QStringLiteral("Deutsch+Anna"), QStringLiteral("Français+Zoé")}; }
-};
 
 QByteArray read_file(const QString& name) {
     QFile file(name);
@@ -72,7 +67,7 @@ private:
 
     std::unique_ptr<QTemporaryDir> dir_;
     QString saved_cwd_;
-    FakeVoices voices_;
+    std::unique_ptr<test::FakePlatform> platform_;
     RootWindow* root_ = nullptr;
     EventFrame events_;
     SettingsFrame settings_;
@@ -83,13 +78,14 @@ void TestStoredSettings::init() {
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
     QVERIFY(QDir::setCurrent(dir_->path()));
-    set_voice_list(&voices_);
+    platform_ = std::make_unique<test::FakePlatform>();
+    platform_->speech.publish_voices({QStringLiteral("Deutsch+Anna"), QStringLiteral("Français+Zoé")});
     root_ = new RootWindow;
     const TabFrames pages = create_tab_frames(root_);
     Globals::activity_log = create_activity_log(root_);
     events_ = build_event_frame(pages, 0, {});
-    settings_ = create_settings_frame(root_, pages, 1);
-    create_footer(root_, events_.event_data_left, events_.event_data_right, settings_);
+    settings_ = create_settings_frame(platform_->record(), root_, pages, 1);
+    create_footer(platform_->record(), root_, events_.event_data_left, events_.event_data_right, settings_);
 }
 
 void TestStoredSettings::cleanup() {
@@ -97,7 +93,7 @@ void TestStoredSettings::cleanup() {
     root_ = nullptr;
     Globals::activity_log = nullptr;
     EventsTZ::valid_events = {};
-    set_voice_list(nullptr);
+    platform_.reset();
     QDir::setCurrent(saved_cwd_);
     dir_.reset();
 }

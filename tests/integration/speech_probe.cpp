@@ -6,6 +6,7 @@
 #include <QCoreApplication>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <thread>
 
@@ -44,20 +45,23 @@ int main(int argc, char** argv) {
             settings.engines.push_back({choice.label, [create = choice.create]() -> std::unique_ptr<tavrel::SpeechEngine> {
                                             return std::make_unique<Counting>(create());
                                         }});
-    settings.volume = 1.0;
     std::atomic<bool> failed{false};
-    settings.report = [&](const QString& line) {
+    const auto fail = [&](const QString& line) {
         std::fprintf(stderr, "%s\n", qPrintable(line));
         failed = true;
     };
+    tavrel::SpeechWorker worker(std::move(settings), {{}, fail, fail});
+    worker.speak_with({}, 1.0);
     tavrel::MessageQueue queue;
     for (qsizetype i = 2; i < args.size(); ++i)
         queue.put(args[i].toStdString());
     const int texts = int(args.size()) - 2;
-    settings.stop = [&] { return failed.load() || spoken.load() == texts; };
     std::fprintf(stderr, "speaking\n");
-    std::thread worker([&] { tavrel::speak_messages(settings, queue); });
-    worker.join();
+    {
+        std::jthread thread([&](std::stop_token stop) { worker.run(stop, queue); });
+        while (!failed.load() && spoken.load() < texts)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
     std::fprintf(stderr, "done\n");
     std::fflush(stderr);
     std::_Exit(failed ? 1 : 0);

@@ -2,6 +2,7 @@
 #include "core/error_log.h"
 #include "core/remote_documents.h"
 #include "core/utility.h"
+#include "platform/failure_description.h"
 #include "support/test_support.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
-// The window shell: main window, tab bar, activity log and footer.
-#include "shell.h"
+// The footer: "Save Settings", the two client buttons, the server clock and the signature link.
+#include "footer.h"
 
 #include "core/config_manager.h"
 #include "core/event.h"
@@ -7,36 +7,22 @@
 #include "gui/client_control.h"
 #include "gui/handlers.h"
 #include "gui/live_label.h"
-#include "gui/settings_tab.h"
 #include "gui/stored_settings.h"
-#include "gui/tooltip.h"
-#include "platform/browser.h"
+#include "gui/toolbox.h"
+#include "gui/window.h"
+#include "platform/facilities.h"
 
-#include <QCheckBox>
-#include <QCloseEvent>
-#include <QDir>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
-#include <QScrollBar>
-#include <QTabWidget>
-#include <QTextCursor>
-#include <QTextEdit>
 #include <QVBoxLayout>
 
-#include <cmath>
+#include <vector>
 
 namespace tavrel {
 
 namespace {
-
-// The text style for a colour, named "tag_" and the colour's name.
-QTextCharFormat colour_style(const QString& color) {
-    QTextCharFormat style;
-    style.setForeground(QColor::fromString(color));
-    style.setProperty(QTextFormat::UserProperty, QString(QStringLiteral("tag_") + color));
-    return style;
-}
 
 QString server_clock_text() {
     return QStringLiteral("Server Time: ") + QString::fromStdString(EventsTZ::get_srv_dt().hms());
@@ -116,108 +102,10 @@ private:
     std::vector<QLayoutItem*> items_;
 };
 
-
 } // namespace
 
-RootWindow::RootWindow() : stack_(new QVBoxLayout(this)) {
-    stack_->setContentsMargins(0, 0, 0, 0);
-    stack_->setSpacing(0);
-}
-
-void RootWindow::closeEvent(QCloseEvent* event) {
-    event->ignore();
-    if (close_handler)
-        run_handler("close request", close_handler);
-}
-
-void add_hover_text(QWidget* widget, std::function<QString()> text) {
-    bind_hover(
-        widget, [widget, text = std::move(text)] { ToolTip::show(widget, text()); }, [] { ToolTip::hide(); });
-}
-
-void bind_check_box(QCheckBox* box, ObservableBool* variable) {
-    box->setChecked(variable->get());
-    // Every change of the box (click, keyboard, accessibility action) writes the tick state.
-    QObject::connect(box, &QCheckBox::toggled, variable, &ObservableBool::set);
-    QObject::connect(variable, &ObservableBool::written, box, [box](bool value) {
-        const QSignalBlocker quiet(box);
-        box->setChecked(value);
-    });
-}
-
-QLabel* create_link_label(QWidget* parent, const QString& text, const QString& font_family, const QString& address) {
-    auto* label = new QLabel(text, parent);
-    QFont font(font_family);
-    font.setPointSize(8);
-    font.setUnderline(true);
-    label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: blue;"));
-    label->setCursor(Qt::PointingHandCursor);
-    bind_left_press(label, [address] { open_webpage(address); });
-    return label;
-}
-
-void bind_text(QLabel* label, ObservableText* text) {
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text->get());
-    QObject::connect(text, &ObservableText::written, label, &QLabel::setText);
-}
-
-TabFrames create_tab_frames(RootWindow* root) {
-    auto* tab_bar = new QTabWidget(root);
-    tab_bar->setObjectName(QStringLiteral("tab_bar"));
-    TabFrames pages{};
-    const char* labels[] = {"Events", "Settings", "Schedule"};
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        pages[i] = new QWidget(tab_bar);
-        tab_bar->addTab(pages[i], QString::fromLatin1(labels[i]));
-    }
-    // The tab bar takes all extra height when the window grows.
-    root->stack()->addWidget(tab_bar, 1);
-    return pages;
-}
-
-ActivityLog* create_activity_log(RootWindow* root) {
-    auto* area = new QWidget(root);
-    auto* layout = new QHBoxLayout(area);
-    layout->setContentsMargins(10, 0, 10, 0);
-
-    auto* view = new QTextEdit(area);
-    view->setObjectName(QStringLiteral("activity_log"));
-    view->setAccessibleName(QStringLiteral("Activity log"));
-    view->setReadOnly(true);
-    view->setAcceptRichText(false);
-    view->setLineWrapMode(QTextEdit::WidgetWidth);
-    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont font(QStringLiteral("Arial"));
-    font.setPointSize(8);
-    view->setFont(font);
-    view->document()->setDefaultFont(font);
-    // Five lines high and forty characters wide at its natural size.
-    const QFontMetrics metrics(font);
-    const int frame = 2 * view->frameWidth() + 2 * static_cast<int>(view->document()->documentMargin());
-    view->setFixedHeight(metrics.lineSpacing() * 5 + frame);
-    view->setMinimumWidth(metrics.horizontalAdvance(QLatin1Char('0')) * 40 + frame);
-    layout->addWidget(view);
-    root->stack()->addWidget(area, 0);
-
-    view->setPlainText(QStringLiteral("~~~ ") + Globals::application_name + QStringLiteral(" ~~~"));
-
-    auto* log = new ActivityLog(root);
-    QObject::connect(log, &ActivityLog::line_added, view, [view](const QString& line, const QString& color) {
-        // The view stays read-only for the user; the program writes through a cursor at its end.
-        QTextCursor cursor(view->document());
-        cursor.movePosition(QTextCursor::End);
-        cursor.insertText(QLatin1Char('\n') + line, colour_style(color));
-        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
-        view->moveCursor(QTextCursor::End);
-        view->ensureCursorVisible();
-    });
-    return log;
-}
-
-ObservableText* create_footer(RootWindow* root, const EventColumn& event_data_left, const EventColumn& event_data_right,
-                              const SettingsFrame& settings) {
+ObservableText* create_footer(const Facilities& platform, RootWindow* root, const EventColumn& event_data_left,
+                              const EventColumn& event_data_right, const SettingsFrame& settings) {
     auto* footer_frame = new QWidget(root);
     footer_frame->setObjectName(QStringLiteral("footer_frame"));
     auto* columns = new ShareExtraRow(footer_frame);
@@ -254,8 +142,8 @@ ObservableText* create_footer(RootWindow* root, const EventColumn& event_data_le
     // the keyboard or an accessibility "Press" does nothing, so they take no keyboard focus either.
     for (QPushButton* button : {btn_hide_client, btn_icon_client})
         button->setFocusPolicy(Qt::NoFocus);
-    bind_left_press(btn_hide_client, [] { minimize_tavrel_online(); });
-    bind_left_press(btn_icon_client, [root] { iconify_tavrel_online(root); });
+    bind_left_press(btn_hide_client, [platform] { minimize_tavrel_online(platform.windows); });
+    bind_left_press(btn_icon_client, [platform, root] { iconify_tavrel_online(platform, root); });
     add_hover_text(btn_hide_client, []() -> QString {
         return QStringLiteral("Hides the client to the system tray.\n"
                               "App needs to be run as administrator in order to work.");
@@ -274,7 +162,7 @@ ObservableText* create_footer(RootWindow* root, const EventColumn& event_data_le
     auto* right = new QVBoxLayout(right_frame);
     right->setContentsMargins(0, 0, 0, 0);
     auto* label_signature = create_link_label(right_frame, QStringLiteral("Made by Pelmor"), QStringLiteral("Arial"),
-                                              Globals::website);
+                                              Globals::website, platform.browser);
     label_signature->setObjectName(QStringLiteral("label_signature"));
     right->addWidget(label_signature, 0, Qt::AlignRight | Qt::AlignBottom);
     add_hover_text(label_signature, signature_hover_text);
@@ -284,7 +172,5 @@ ObservableText* create_footer(RootWindow* root, const EventColumn& event_data_le
 }
 
 void update_footer(ObservableText* str_server_time) { str_server_time->set(server_clock_text()); }
-
-void open_webpage(const QString& page) { browser().open(page); }
 
 } // namespace tavrel

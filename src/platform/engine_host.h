@@ -1,0 +1,42 @@
+// One speech engine on a thread of its own, so that the speech worker can give up on a call that hangs.
+#pragma once
+
+#include "platform/speech_engine.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <stdexcept>
+#include <stop_token>
+#include <thread>
+
+namespace tavrel {
+
+// A call that did not finish within its limit, or was left because a stop was requested.
+class EngineCallAbandoned : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+class EngineHost final {
+public:
+    EngineHost();
+    // Destroys the engine on its own thread and joins that thread, unless the engine hangs (see the source).
+    ~EngineHost();
+    EngineHost(const EngineHost&) = delete;
+    EngineHost& operator=(const EngineHost&) = delete;
+
+    // Runs body(engine slot) on the engine's thread and waits for it; throws what it throws, and
+    // EngineCallAbandoned when it overruns the limit or a stop is requested meanwhile. After that the host is
+    // given up: it takes no further calls.
+    void call(std::function<void(std::unique_ptr<SpeechEngine>&)> body, std::chrono::milliseconds limit,
+              const char* what, std::stop_token stop = {});
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
+    bool given_up_ = false;
+};
+
+} // namespace tavrel

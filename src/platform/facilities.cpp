@@ -1,0 +1,29 @@
+// The real facilities, made in one place.
+#include "facilities.h"
+
+#include "platform/browser.h"
+#include "platform/client_windows.h"
+#include "platform/http.h"
+#include "platform/message_box.h"
+#include "platform/speech.h"
+#include "platform/tray_icon.h"
+
+namespace tavrel {
+
+struct PlatformFacilities::Parts {
+    std::unique_ptr<HttpClient> http = make_http_client();
+    std::unique_ptr<MessageBoxes> boxes = make_message_boxes();
+    std::unique_ptr<Browser> browser = make_browser();
+    std::unique_ptr<Speech> speech = make_system_speech();
+    std::unique_ptr<TrayIcons> tray = make_tray_icons();
+    std::unique_ptr<WindowList> windows = make_window_list();
+    Facilities record{*http, *boxes, *browser, *speech, *tray, *windows};
+};
+
+PlatformFacilities::PlatformFacilities() : parts_(std::make_unique<Parts>()) {}
+
+PlatformFacilities::~PlatformFacilities() = default;
+
+const Facilities& PlatformFacilities::record() const { return parts_->record; }
+
+} // namespace tavrel

@@ -1,0 +1,45 @@
+// The platform's facilities the program uses: one record, built once by the program's entry and handed down to
+// what needs them (a copy holds the same facilities). Tests build their own record with fakes.
+#pragma once
+
+#include "core/clock.h"
+
+#include <memory>
+
+namespace tavrel {
+
+class Browser;
+class HttpClient;
+class MessageBoxes;
+class Speech;
+class TrayIcons;
+class WindowList;
+
+struct Facilities {
+    HttpClient& http;
+    MessageBoxes& boxes;
+    Browser& browser;
+    Speech& speech;
+    TrayIcons& tray;
+    WindowList& windows;
+    // The source of "now"; nullptr for the computer's clock.
+    clock::Source clock = nullptr;
+};
+
+// The real facilities of the platform the program was built for. Made on the interface thread once the
+// application object exists; the speech engine starts listing its voices at once.
+class PlatformFacilities final {
+public:
+    PlatformFacilities();
+    ~PlatformFacilities();
+    PlatformFacilities(const PlatformFacilities&) = delete;
+    PlatformFacilities& operator=(const PlatformFacilities&) = delete;
+
+    const Facilities& record() const;
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> parts_;
+};
+
+} // namespace tavrel
