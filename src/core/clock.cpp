@@ -1,10 +1,11 @@
 // Instants, the replaceable "now", and zoned date-times.
 #include "clock.h"
 
+#include <QDateTime>
+
 #include <array>
 #include <atomic>
 #include <cmath>
-#include <ctime>
 
 namespace tavrel {
 
@@ -64,14 +65,12 @@ ZonedTime in_server_zone(Instant instant) { return {instant, server_zone_offset}
 
 namespace {
 
+// Qt's local time reads the system's zone as the C library does (TZ included, read again at each call).
 class CLibraryZone final : public Zone {
 public:
     std::chrono::seconds offset_at(Instant instant) const override {
-        const std::time_t whole =
-            std::chrono::system_clock::to_time_t(std::chrono::floor<std::chrono::seconds>(instant));
-        std::tm parts{};
-        localtime_r(&whole, &parts);
-        return std::chrono::seconds{parts.tm_gmtoff};
+        const qint64 whole = std::chrono::floor<std::chrono::seconds>(instant).time_since_epoch().count();
+        return std::chrono::seconds{QDateTime::fromSecsSinceEpoch(whole, Qt::LocalTime).offsetFromUtc()};
     }
 };
 
