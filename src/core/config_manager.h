@@ -1,95 +1,30 @@
 // The settings file "config.txt" in the working directory: reading, completing, creating and writing it, and
-// the checked values that start-up applies from it.
+// loading the checked values that start-up applies from it. Includes the headers of the settings map, its
+// writer, its values and the window geometry, so that users of the settings file need only this one.
 #pragma once
 
+#include "geometry.h"
+#include "json_writer.h"
 #include "observable.h"
+#include "settings_map.h"
+#include "settings_values.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QtGlobal>
-
-#include <nlohmann/json.hpp>
 
 #include <functional>
-#include <optional>
-#include <stdexcept>
 #include <string>
-#include <string_view>
-#include <utility>
 #include <vector>
 
 namespace tavrel {
 
-// The in-memory form of the settings file: a JSON object whose members keep their order.
-using SettingsMap = nlohmann::ordered_json;
-
 // Reports one activity-log line: the text, seconds added to its time stamp, and a colour name.
 using ActivityFunction = std::function<void(const QString& text, double adjust_time, const QString& color)>;
-
-// The settings file cannot be read, is not a settings file, holds a value that cannot be applied, or cannot
-// be written.
-class ConfigError : public std::runtime_error {
-public:
-    using std::runtime_error::runtime_error;
-};
-
-// Largest settings file read or written, in bytes (a real one is under 1 KB).
-inline constexpr qsizetype config_size_limit = 64 * 1024;
-// Deepest nesting of lists and objects read; the top-level object counts as 1.
-inline constexpr int config_depth_limit = 32;
-
-// The main window's size and, when given, its position on the screen.
-struct WindowGeometry {
-    int width = 0;
-    int height = 0;
-    bool has_position = false;
-    int x = 0;
-    int y = 0;
-
-    friend bool operator==(const WindowGeometry&, const WindowGeometry&) = default;
-};
-
-// Reads "{width}x{height}" or "{width}x{height}+{x}+{y}", where x and y may be negative ("+-10"). Sizes are
-// 1 to 16777215 pixels, positions -16777215 to 16777215. Nothing else is a geometry.
-std::optional<WindowGeometry> parse_geometry(std::string_view text);
-// The text parse_geometry reads back: "500x500", "800x600+120+80", "800x600+-10+-20".
-QString format_geometry(const WindowGeometry& geometry);
-
-// What start-up applies from the settings map, each value checked.
-struct StoredSettings {
-    // Each event name asked for, in the order asked, with its stored tick state (unticked when absent).
-    std::vector<std::pair<std::string, bool>> ticks;
-    bool sound_alerts = false;
-    // Shown in the voice list as it is; empty when none is chosen.
-    QString voice_name;
-    bool announce_start = false;
-    bool announce_pre = false;
-    // The seconds entry's text: empty or ASCII digits only (a stored value the entry refuses leaves it empty).
-    QString announce_pre_time;
-    // The alert volume, limited to the slider's range of 0 to 100.
-    double alert_volume = 50;
-    WindowGeometry window_size;
-};
-
-// Reads the values to apply from a settings map. Keys of the default table that the map lacks take their
-// default. Throws ConfigError when a value cannot be applied: a flag (the three announcement flags and each
-// named event) that is null, a fractional number, a list, an object or a text other than true/false/yes/no/
-// on/off/1/0; an "Announce Pre Time" that is null; an "Alert Volume" that is null, a list, an object or a
-// text that is not a decimal number; a "Window Size" that is not a geometry text.
-StoredSettings read_stored_settings(const SettingsMap& config, const std::vector<std::string>& event_names);
-
-// The event names of the two columns of the event table, left column first, each top to bottom.
-std::vector<std::string> event_names(const EventColumn& event_data_left, const EventColumn& event_data_right);
 
 // Parses the bytes of a settings file. Throws ConfigError when they are larger than config_size_limit,
 // empty, begin with a byte-order mark, are not valid UTF-8, are not JSON, nest deeper than
 // config_depth_limit, or hold anything but an object at the top level.
 SettingsMap parse_config_text(const QByteArray& bytes);
-
-// The file's text for a settings map: one line, ", " and ": " separators, ASCII only with \u escapes,
-// floating-point numbers in their shortest form with a decimal point. Throws ConfigError for a number that
-// is not finite and when the text would be larger than config_size_limit.
-QByteArray config_text(const SettingsMap& config);
 
 // The settings file's full path as messages name it: the working directory as the system reports it now,
 // joined to the file name by the platform's separator.

@@ -1,0 +1,30 @@
+// How a settings value is described in an error message.
+#include "settings_map.h"
+
+namespace tavrel {
+
+std::string kind_of(const SettingsMap& value) {
+    switch (value.type()) {
+    case SettingsMap::value_t::null: return "null";
+    case SettingsMap::value_t::boolean: return "true/false";
+    case SettingsMap::value_t::number_integer:
+    case SettingsMap::value_t::number_unsigned: return "a whole number";
+    case SettingsMap::value_t::number_float: return "a fractional number";
+    case SettingsMap::value_t::string: return "a text";
+    case SettingsMap::value_t::array: return "a list";
+    case SettingsMap::value_t::object: return "an object";
+    default: return "an unknown kind of value";
+    }
+}
+
+// Error texts from the JSON reader quote the input; keep what reaches the error log short.
+std::string shortened(std::string text) {
+    constexpr std::size_t limit = 300;
+    if (text.size() > limit) {
+        text.resize(limit);
+        text += "...";
+    }
+    return text;
+}
+
+} // namespace tavrel

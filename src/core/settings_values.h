@@ -1,0 +1,43 @@
+// The values start-up applies from the settings map, each one checked, with the readers that tell a usable
+// stored value from one that cannot be applied.
+#pragma once
+
+#include "geometry.h"
+#include "observable.h"
+#include "settings_map.h"
+
+#include <QString>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace tavrel {
+
+// What start-up applies from the settings map, each value checked.
+struct StoredSettings {
+    // Each event name asked for, in the order asked, with its stored tick state (unticked when absent).
+    std::vector<std::pair<std::string, bool>> ticks;
+    bool sound_alerts = false;
+    // Shown in the voice list as it is; empty when none is chosen.
+    QString voice_name;
+    bool announce_start = false;
+    bool announce_pre = false;
+    // The seconds entry's text: empty or ASCII digits only (a stored value the entry refuses leaves it empty).
+    QString announce_pre_time;
+    // The alert volume, limited to the slider's range of 0 to 100.
+    double alert_volume = 50;
+    WindowGeometry window_size;
+};
+
+// Reads the values to apply from a settings map. Keys of the default table that the map lacks take their
+// default. Throws ConfigError when a value cannot be applied: a flag (the three announcement flags and each
+// named event) that is null, a fractional number, a list, an object or a text other than true/false/yes/no/
+// on/off/1/0; an "Announce Pre Time" that is null; an "Alert Volume" that is null, a list, an object or a
+// text that is not a decimal number; a "Window Size" that is not a geometry text.
+StoredSettings read_stored_settings(const SettingsMap& config, const std::vector<std::string>& event_names);
+
+// The event names of the two columns of the event table, left column first, each top to bottom.
+std::vector<std::string> event_names(const EventColumn& event_data_left, const EventColumn& event_data_right);
+
+} // namespace tavrel
