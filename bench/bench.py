@@ -50,7 +50,7 @@ class Program:
 class Run:
     """One launch of a program in a fresh working folder, on its display, optionally under callgrind."""
 
-    def __init__(self, scratch, program, ticked, valgrind_out=None, lang="C.UTF-8"):
+    def __init__(self, scratch, program, ticked, valgrind_out=None, lang="C.UTF-8", prepare=None):
         self.program = program
         self.dir = Path(scratch) / f"run-{program.name}-{time.monotonic_ns()}"
         for sub in ("work", "home", "run"):
@@ -62,6 +62,11 @@ class Run:
         env = {"PATH": "/usr/local/bin:/usr/bin:/bin", "HOME": str(self.dir / "home"),
                "XDG_RUNTIME_DIR": str(self.dir / "run"), "LANG": lang, "TZ": "Europe/Berlin",
                "DISPLAY": program.display.name, "QT_QPA_PLATFORM": "xcb"}
+        # `prepare`: extra environment, or a function of the environment that readies the run and returns some.
+        if callable(prepare):
+            env.update(prepare(env))
+        elif prepare:
+            env.update(prepare)
         argv = [program.path]
         if valgrind_out is not None:
             argv = ["valgrind", "--tool=callgrind", "--instr-atstart=no",
@@ -205,26 +210,67 @@ def interleaved(programs, round_number):
     return programs[k:] + programs[:k]
 
 
-# The window waits for the speech engine's list of voices. speech-dispatcher takes seconds to start, so start-up
-# is measured with it and with flite alone: speech-dispatcher refuses to start under a locale that is not
-# generated, and the program then lists flite's voices (within tens of milliseconds).
-SPEECH_SETUPS = [("flite", "en_US.UTF-8"), ("speech-dispatcher", "C.UTF-8")]
+class HungSocket:
+    """A Unix socket that takes every connection and never answers, as a stuck speech-dispatcher does."""
+
+    def __init__(self, path):
+        import socket
+        self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        self.server.bind(str(path))
+        self.server.listen(64)
+        self.connections = []
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                self.connections.append(self.server.accept()[0])
+            except OSError:
+                return
+
+
+def warm_speech_dispatcher(env):
+    """Starts speech-dispatcher in the run's runtime folder and has it list its voices, as a program that used it a
+    moment ago would leave it."""
+    subprocess.run(["spd-say", "--list-synthesis-voices"], env=env, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, timeout=120)
+    return {}
+
+
+# Start-up with each speech engine the program may meet. speech-dispatcher's daemon starts on first use and ends
+# when idle, so most launches meet it cold (a fresh runtime folder per run); warm, it runs already; hung, its socket
+# accepts and never answers. flite alone: speech-dispatcher refuses to start under a locale that is not generated.
+SPEECH_SETUPS = [
+    ("flite", "en_US.UTF-8", None),
+    ("speech-dispatcher cold", "C.UTF-8", None),
+    ("speech-dispatcher warm", "C.UTF-8", warm_speech_dispatcher),
+    ("speech-dispatcher hung", "C.UTF-8", "hung"),
+]
 
 
 def measure_startup(args, programs, scratch, docs, base, certs):
+    hung = HungSocket(Path(scratch) / "hung-speechd.sock")
+    hung_env = {"SPEECHD_ADDRESS": f"unix_socket:{Path(scratch) / 'hung-speechd.sock'}"}
     for delay in args.delays:
         server = Server(scratch, docs, base, certs, delay)
         try:
-            for engine, lang in SPEECH_SETUPS:
+            for engine, lang, prepare in SPEECH_SETUPS:
                 for r in range(args.startup_runs):
                     for program in interleaved(programs, r):
-                        run = Run(scratch, program, ticked=True, lang=lang)
+                        run = Run(scratch, program, ticked=True, lang=lang,
+                                  prepare=hung_env if prepare == "hung" else prepare)
+                        figure = f"start-up, documents after {delay:g} s, {engine} (s)"
                         try:
-                            program.add(f"start-up, documents after {delay:g} s, {engine} (s)", run.wait_window(60))
+                            program.add(figure, run.wait_window(60))
+                        except RuntimeError as e:
+                            # A build that waits for the engine may never show its window here: shown as inf.
+                            print(f"bench: {figure}: {e}".splitlines()[0], file=sys.stderr)
+                            program.add(figure, float("inf"))
                         finally:
                             run.stop()
         finally:
             server.stop()
+    hung.server.close()
 
 
 def measure_idle(args, programs, scratch):
