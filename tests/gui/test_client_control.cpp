@@ -468,7 +468,7 @@ void TestClientControl::refresh_goes_on_during_tray_mode() {
     // The footer clock and the alert trigger on the ticker, as start-up wires them; the fake clock moves while the
     // tray mode is on, and the first event is about to start.
     tavrel::test::LocalZone zone(QByteArrayLiteral("UTC"));
-    fake_now = Instant{std::chrono::sys_days{std::chrono::year{2024} / 5 / 1} + std::chrono::hours{10}};
+    fake_now = tavrel::test::utc(2024, 5, 1, 10, 0, 0);
     clock::set_source(&tavrel::test::read_fake_now);
     Globals::announcement_start_made = false;
     Globals::announcement_pre_made = false;

@@ -24,8 +24,7 @@
 #include <ctime>
 
 using namespace tavrel;
-
-Q_DECLARE_METATYPE(tavrel::Instant)
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -35,12 +34,7 @@ using tavrel::test::set_zone;
 using tavrel::test::enter;
 using tavrel::test::leave;
 using tavrel::test::type_into;
-
-Instant utc(int y, unsigned mo, unsigned d, int h, int mi, int s, int millis = 0) {
-    using namespace std::chrono;
-    return Instant{sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s} +
-                   milliseconds{millis}};
-}
+using tavrel::test::utc;
 
 class FakeBrowser final : public Browser {
 public:
@@ -157,7 +151,7 @@ void TestShell::stamps_data() {
                                             << QStringLiteral("[13:00:00] ");
     QTest::newRow("adjust over midnight") << QByteArray("UTC") << utc(2024, 5, 1, 23, 59, 59) << 0.0 << 1.0
                                           << QStringLiteral("[00:00:00] ");
-    QTest::newRow("fraction of a second") << QByteArray("UTC") << utc(2024, 5, 1, 12, 59, 59, 600) << 0.0 << 0.5
+    QTest::newRow("fraction of a second") << QByteArray("UTC") << utc(2024, 5, 1, 12, 59, 59, 600ms) << 0.0 << 0.5
                                           << QStringLiteral("[13:00:00] ");
     QTest::newRow("single-digit hour") << QByteArray("UTC") << utc(2024, 5, 1, 7, 5, 9) << 0.0 << 0.0
                                        << QStringLiteral("[07:05:09] ");
@@ -485,7 +479,7 @@ void TestShell::server_clock_data() {
                                                 << QStringLiteral("Server Time: 13:00:00");
     QTest::newRow("delay pulls it back") << QByteArray("UTC") << utc(2024, 5, 1, 10, 0, 0) << 5.0
                                          << QStringLiteral("Server Time: 12:59:55");
-    QTest::newRow("fraction cut before the delay") << QByteArray("UTC") << utc(2024, 5, 1, 10, 0, 0, 900) << 0.5
+    QTest::newRow("fraction cut before the delay") << QByteArray("UTC") << utc(2024, 5, 1, 10, 0, 0, 900ms) << 0.5
                                                    << QStringLiteral("Server Time: 12:59:59");
     QTest::newRow("negative delay") << QByteArray("UTC") << utc(2024, 5, 1, 10, 0, 0) << -61.0
                                     << QStringLiteral("Server Time: 13:01:01");
