@@ -10,6 +10,7 @@
 #include "gui/shell.h"
 #include "gui/ticker.h"
 #include "platform/tray_icon.h"
+#include "support/build_version.h"
 #include "support/test_support.h"
 
 #include <QApplication>
@@ -226,7 +227,7 @@ void TestClientControl::init() {
     set_window_list(&windows_);
     set_tray_icons(&tray_);
     root_ = new RootWindow;
-    root_->setWindowTitle(QStringLiteral("Tavrel Events v1.8"));
+    root_->setWindowTitle(tavrel::test::main_title());
     root_->resize(400, 300);
     root_->show();
     QVERIFY(QTest::qWaitForWindowExposed(root_));
@@ -259,6 +260,7 @@ void TestClientControl::handlers_data() {
 
     const QStringList none;
     const QStringList client{QStringLiteral("Game_Client1")};
+    const QStringList program{tavrel::test::main_title()}; // the program's own window
     const auto l = [](std::initializer_list<const char*> items) {
         QStringList out;
         for (const char* item : items)
@@ -286,13 +288,13 @@ void TestClientControl::handlers_data() {
         << l({"", "Hidden Game_Client1 window", "", "Hidden Game_Client1 window"}) << "shown" << l({"normal"})
         << false << l({"hide 1", "show 1", "hide 1", "show 1"});
     QTest::newRow("several match: only the first listed is acted on")
-        << l({"Tavrel Events v1.8", "Other_Client", "Game_Client1"}) << none << true << l({"minimize", "hide"})
+        << program + l({"Other_Client", "Game_Client1"}) << none << true << l({"minimize", "hide"})
         << l({"Minimized Other_Client window", "Restored Other_Client window"}) << "shown"
         << l({"normal", "normal", "normal"}) << false << l({"minimise 2", "restore 2"});
     QTest::newRow("several match: hide withdraws the first only")
         << l({"Game_Client1", "Game_Client2"}) << none << true << l({"hide"}) << l({""}) << "hidden"
         << l({"withdrawn", "normal"}) << true << l({"hide 1"});
-    QTest::newRow("no match") << l({"Tavrel Events v1.8", "Game Client1", "Game_Client12", "Game_Client"}) << none
+    QTest::newRow("no match") << program + l({"Game Client1", "Game_Client12", "Game_Client"}) << none
                               << true << l({"minimize", "hide"}) << l({"Window not found", "Window not found"})
                               << "shown" << l({"normal", "normal", "normal", "normal"}) << false << none;
     QTest::newRow("no windows at all (no desktop)") << none << none << true << l({"minimize", "hide"})

@@ -6,6 +6,7 @@
 #include "gui/ticker.h"
 #include "gui/tooltip.h"
 #include "platform/browser.h"
+#include "support/build_version.h"
 #include "support/input.h"
 #include "support/test_support.h"
 
@@ -368,10 +369,11 @@ void TestShell::footer_hover_texts_data() {
     QTest::newRow("server clock") << QStringLiteral("label_server_time")
                                   << QStringLiteral("Displays the local server time. [GMT+3]");
     QTest::newRow("signature") << QStringLiteral("label_signature")
-                               << QStringLiteral("Tavrel Events - Version: 1.8\n\n"
-                                                 "I made this app for fun, feel free to share it.\n"
-                                                 "Ideas and feedback are highly appreciated!\n"
-                                                 "For more information contact me on Discord: Pelmor#0001\n\n") +
+                               << QStringLiteral("Tavrel Events - Version: ") + tavrel::test::build_version() +
+                                      QStringLiteral("\n\n"
+                                                     "I made this app for fun, feel free to share it.\n"
+                                                     "Ideas and feedback are highly appreciated!\n"
+                                                     "For more information contact me on Discord: Pelmor#0001\n\n") +
                                       Globals::website;
 }
 
