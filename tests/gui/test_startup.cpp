@@ -110,7 +110,7 @@ Outcome run_check(const HttpResponse& response) {
 const QByteArray version = tavrel::test::build_version().toLatin1();
 
 // The build's version with its last number raised by one (step 1), or its last non-zero number lowered by one
-// (step -1): 1.8 gives 1.9 and 1.7, 2.0 gives 2.1 and 1.0.
+// (step -1): 2.3 gives 2.4 and 2.2, 3.0 gives 3.1 and 2.0.
 QByteArray stepped_version(int step) {
     QList<QByteArray> parts = version.split('.');
     qsizetype i = parts.size() - 1;

@@ -129,7 +129,7 @@ class StartupCase(unittest.TestCase):
 
 def stepped_version(step):
     """The program's version with its last number raised by one (step 1) or its last non-zero number lowered by
-    one (step -1): 1.8 gives 1.9 and 1.7, 2.0 gives 2.1 and 1.0."""
+    one (step -1): 2.3 gives 2.4 and 2.2, 3.0 gives 3.1 and 2.0."""
     parts = [int(part) for part in harness.Settings.version.split(".")]
     i = len(parts) - 1
     if step < 0:
