@@ -31,7 +31,6 @@ REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "integration"))
 from processes import become_subreaper, children_of  # noqa: E402
 
-TITLE = "Tavrel Events v1.8"
 REFERENCE_TITLE = "Reference"
 TICKED = ["Ghost Hunt", "BA Flag", "Capture the Flag", "Roc", "Medusa", "Fortress War"]
 CLK_TCK = os.sysconf("SC_CLK_TCK")
@@ -406,6 +405,7 @@ def main():
     p.add_argument("--base-url-scheme", required=True)
     p.add_argument("--base-url-port", type=int, required=True)
     p.add_argument("--base-url-path", required=True)
+    p.add_argument("--version", required=True, help="the program's version, as its build states it")
     p.add_argument("--certs", required=True)
     p.add_argument("--out", required=True)
     p.add_argument("--quick", action="store_true")
@@ -426,13 +426,16 @@ def main():
     scratch.mkdir(exist_ok=True)
     docs = scratch / "docs"
     (docs / args.base_url_path.strip("/")).mkdir(parents=True, exist_ok=True)
-    for name in ("version.txt", "events.json", "config.yaml", "tooltips.yaml"):
+    for name in ("events.json", "config.yaml", "tooltips.yaml"):
         shutil.copy(REPO / "samples" / name, docs / args.base_url_path.strip("/") / name)
+    # The version document matches the program, so no update notice comes up.
+    (docs / args.base_url_path.strip("/") / "version.txt").write_text(args.version + "\n")
+    title = f"Tavrel Events v{args.version}"
     base = {"scheme": args.base_url_scheme, "port": args.base_url_port}
 
-    programs = [Program("program", args.program, TITLE), Program("reference", args.reference, REFERENCE_TITLE)]
+    programs = [Program("program", args.program, title), Program("reference", args.reference, REFERENCE_TITLE)]
     if args.baseline:
-        programs.append(Program("baseline", args.baseline, TITLE))
+        programs.append(Program("baseline", args.baseline, title))
     displays = []
     server = None
     try:

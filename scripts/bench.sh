@@ -9,7 +9,7 @@
 #
 #   --program PATH   the program to measure (default: build/tavrel-events)
 #   --baseline PATH  another build of the program, measured in the same run (e.g. main before a change); it must
-#                    have been built with the same document base address
+#                    have been built with the same document base address and version
 #   --quick          short windows and single runs, for trying it
 #   --out DIR        where the table, the figures and the callgrind dumps go (default: a new /tmp/tavrel-bench.*)
 #   --soak SECONDS   also follow the RSS of each program, six events ticked, every 30 s for this long (soak.txt)
@@ -42,6 +42,9 @@ done
 cache="$(dirname "$program")/CMakeCache.txt"
 base_url=$(sed -n 's/^TAVREL_DOCUMENT_BASE_URL:STRING=//p' "$cache" 2>/dev/null || true)
 base_url=${base_url:-https://tavrel-events.example.net/app}
+# The version the build states, written beside the program: the main window's title and the served version.txt.
+version=$(cat "$(dirname "$program")/program_version.txt" 2>/dev/null) \
+    || { echo "bench: no program_version.txt beside $program; build it again" >&2; exit 1; }
 read -r scheme host port path < <(python3 -c 'import sys, urllib.parse as u
 s = u.urlsplit(sys.argv[1]); print(s.scheme, s.hostname, s.port or (443 if s.scheme == "https" else 80), s.path or "/")' "$base_url")
 
@@ -62,5 +65,5 @@ echo "bench: load before the run: $(cut -d' ' -f1-3 /proc/loadavg)"
 "$root/scripts/testenv/netns.sh" --private-x11 --certs "$scratch/certs/certs" --host "$host" -- \
     python3 "$root/bench/bench.py" --program "$program" --reference "$scratch/reference" \
     ${baseline:+--baseline "$baseline"} --base-url-scheme "$scheme" --base-url-port "$port" \
-    --base-url-path "$path" --certs "$scratch/certs" --out "$out" "${quick[@]}" "${skips[@]}"
+    --base-url-path "$path" --version "$version" --certs "$scratch/certs" --out "$out" "${quick[@]}" "${skips[@]}"
 echo "bench: load after the run: $(cut -d' ' -f1-3 /proc/loadavg)"

@@ -1,16 +1,15 @@
 #!/usr/bin/env bash
 # Builds the program against a local copy of its remote documents and runs it.
 #
-# The sample documents (samples/) are served over plain HTTP on a free loopback port, and the program is built
-# into build-demo/ with that address as its document base. It runs in build-demo/run/ (where it keeps config.txt
-# and error.log). With a display ($DISPLAY set) the program runs until its window is closed. Without one it runs
-# on a virtual display: once its window is up, a screenshot is saved to build-demo/screenshot.png and the window
-# is closed. Everything started here is stopped on the way out.
+# The sample documents (samples/) are served over plain HTTP on a free loopback port, version.txt with the
+# version of the build, and the program is built into build-demo/ with that address as its document base. It runs
+# in build-demo/run/ (where it keeps config.txt and error.log). With a display ($DISPLAY set) the program runs
+# until its window is closed. Without one it runs on a virtual display: once its window is up, a screenshot is
+# saved to build-demo/screenshot.png and the window is closed. Everything started here is stopped on the way out.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 build="$root/build-demo"
-title="Tavrel Events v1.8"
 mkdir -p "$build/run"
 scratch=$(mktemp -d /tmp/tavrel-demo.XXXXXX)
 
@@ -46,8 +45,10 @@ wait_for() {
     done
 }
 
-# 1. The document server, on a port the system picks; it reports the port once it listens.
-python3 "$root/scripts/testenv/serve.py" --dir "$root/samples" --host 127.0.0.1 --port 0 \
+# 1. The document server, on a port the system picks; it reports the port once it listens. It serves a copy of
+# samples/, whose version.txt is written once the build has said its version.
+cp -r "$root/samples" "$scratch/docs"
+python3 "$root/scripts/testenv/serve.py" --dir "$scratch/docs" --host 127.0.0.1 --port 0 \
     > "$scratch/port" 2> "$scratch/server.err" &
 pids+=($!)
 server_pid=$!
@@ -66,6 +67,10 @@ cmake -S "$root" -B "$build" -G Ninja -DTAVREL_DOCUMENT_BASE_URL="$base" -DTAVRE
 cmake --build "$build" --target tavrel-events
 program="$build/tavrel-events"
 running "$server_pid" || { echo "run-demo: the document server stopped" >&2; exit 1; }
+# The version the build states, written beside the program; the served version.txt matches it.
+version=$(cat "$build/program_version.txt")
+printf '%s\n' "$version" > "$scratch/docs/version.txt"
+title="Tavrel Events v$version"
 
 # 3. Run.
 cd "$build/run"

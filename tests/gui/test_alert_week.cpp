@@ -19,7 +19,6 @@
 
 #include <QCheckBox>
 #include <QElapsedTimer>
-#include <QDateTime>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTest>
@@ -41,6 +40,7 @@ namespace {
 
 using tavrel::test::fake_now;
 using tavrel::test::read_fake_now;
+using tavrel::test::server;
 
 // The texts the worker handed to the engine, in order.
 struct Spoken {
@@ -75,9 +75,8 @@ const QStringList ticked_events{u"Ghost Hunt"_s,       u"BA Job"_s, u"Fence Trad
                                 u"Roc"_s,              u"Medusa"_s, u"Daily Reset"_s};
 
 // Monday 17 June 2024, 11:03:07 on the server clock; the week runs to the same second a week later.
-const Instant week_begin{sys_days{2024y / June / 17d} + 8h + 3min + 7s};
+const Instant week_begin = server(sys_days{2024y / June / 17d}, 11h + 3min + 7s);
 const Instant week_end = week_begin + days{7};
-constexpr seconds server_offset{3h};
 constexpr seconds local_offset{1h}; // Africa/Lagos
 
 QString local_stamp(Instant at) {
@@ -120,8 +119,7 @@ Expectation expected_alerts(const nlohmann::ordered_json& timetable, seconds lea
                 continue;
             for (const auto& time : *times) {
                 const std::string hm = time.get<std::string>();
-                const Instant at{day + hours(std::stoi(hm.substr(0, 2))) + minutes(std::stoi(hm.substr(3, 2))) -
-                                 server_offset};
+                const Instant at = server(day, hours(std::stoi(hm.substr(0, 2))) + minutes(std::stoi(hm.substr(3, 2))));
                 instants[at] << QString::fromStdString(name);
             }
         }
@@ -242,25 +240,23 @@ void TestAlertWeek::week_data() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("lead_words");
     QTest::addColumn<QString>("unticked");
-    QTest::addColumn<QDateTime>("untick_at_time");
+    QTest::addColumn<Instant>("untick_at");
     QTest::addColumn<int>("occurrences");
     QTest::addColumn<bool>("every_second");
 
-    const QDateTime never;
-    const auto server_time = [](const char* iso) {
-        return QDateTime::fromString(QString::fromLatin1(iso), Qt::ISODate);
-    };
+    const Instant never = week_end + days{1};
+    const sys_days wednesday{2024y / June / 19d};
     // One row every second of the week; the others jump the quiet stretches to keep the test quick.
     QTest::newRow("empty entry: 600 s, every second") << QString() << u"10 minutes"_s << QString() << never << 95
                                                       << true;
     // Medusa is unticked at 22:59:10 on Wednesday (server clock), after the pre alert for "Capture the Flag,
     // Medusa" at 23:00 and before its start alert; its three later occurrences go unannounced.
     QTest::newRow("90 s, Medusa unticked between pre and start alert")
-        << u"90"_s << u"1 minutes and 30 seconds"_s << u"Medusa"_s << server_time("2024-06-19T22:59:10+03:00")
+        << u"90"_s << u"1 minutes and 30 seconds"_s << u"Medusa"_s << server(wednesday, 22h + 59min + 10s)
         << 92 << false;
     // Unticked at 13:07:31 on Wednesday, an hour after a Medusa occurrence and ten hours before the next.
     QTest::newRow("7200 s, longer than some gaps; Medusa unticked Wednesday afternoon")
-        << u"7200"_s << u"120 minutes"_s << u"Medusa"_s << server_time("2024-06-19T13:07:31+03:00") << 92
+        << u"7200"_s << u"120 minutes"_s << u"Medusa"_s << server(wednesday, 13h + 7min + 31s) << 92
         << false;
     QTest::newRow("1 s: both alerts in one refresh") << u"1"_s << u"1 seconds"_s << QString() << never << 95
                                                      << false;
@@ -271,11 +267,9 @@ void TestAlertWeek::week() {
     QFETCH(QString, entry);
     QFETCH(QString, lead_words);
     QFETCH(QString, unticked);
-    QFETCH(QDateTime, untick_at_time);
+    QFETCH(Instant, untick_at);
     QFETCH(int, occurrences);
     QFETCH(bool, every_second);
-    const Instant untick_at = untick_at_time.isValid() ? Instant{seconds{untick_at_time.toSecsSinceEpoch()}}
-                                                       : week_end + days{1};
 
     // The user's clicks: the events, then "Sound Alerts", which enables the two announcements, then the lead.
     for (const QString& event : ticked_events)

@@ -10,6 +10,7 @@
 #include "gui/settings_tab.h"
 #include "gui/ticker.h"
 #include "gui/window.h"
+#include "support/build_version.h"
 #include "support/fake_facilities.h"
 #include "support/test_support.h"
 
@@ -229,7 +230,7 @@ void TestClientControl::init() {
     windows_ = FakeWindows{};
     tray_ = FakeTray{};
     root_ = new RootWindow;
-    root_->setWindowTitle(QStringLiteral("Tavrel Events v1.8"));
+    root_->setWindowTitle(tavrel::test::main_title());
     root_->resize(400, 300);
     root_->show();
     QVERIFY(QTest::qWaitForWindowExposed(root_));
@@ -260,6 +261,7 @@ void TestClientControl::handlers_data() {
 
     const QStringList none;
     const QStringList client{QStringLiteral("Game_Client1")};
+    const QStringList program{tavrel::test::main_title()}; // the program's own window
     const auto l = [](std::initializer_list<const char*> items) {
         QStringList out;
         for (const char* item : items)
@@ -287,13 +289,13 @@ void TestClientControl::handlers_data() {
         << l({"", "Hidden Game_Client1 window", "", "Hidden Game_Client1 window"}) << "shown" << l({"normal"})
         << false << l({"hide 1", "show 1", "hide 1", "show 1"});
     QTest::newRow("several match: only the first listed is acted on")
-        << l({"Tavrel Events v1.8", "Other_Client", "Game_Client1"}) << none << true << l({"minimize", "hide"})
+        << program + l({"Other_Client", "Game_Client1"}) << none << true << l({"minimize", "hide"})
         << l({"Minimized Other_Client window", "Restored Other_Client window"}) << "shown"
         << l({"normal", "normal", "normal"}) << false << l({"minimise 2", "restore 2"});
     QTest::newRow("several match: hide withdraws the first only")
         << l({"Game_Client1", "Game_Client2"}) << none << true << l({"hide"}) << l({""}) << "hidden"
         << l({"withdrawn", "normal"}) << true << l({"hide 1"});
-    QTest::newRow("no match") << l({"Tavrel Events v1.8", "Game Client1", "Game_Client12", "Game_Client"}) << none
+    QTest::newRow("no match") << program + l({"Game Client1", "Game_Client12", "Game_Client"}) << none
                               << true << l({"minimize", "hide"}) << l({"Window not found", "Window not found"})
                               << "shown" << l({"normal", "normal", "normal", "normal"}) << false << none;
     QTest::newRow("no windows at all (no desktop)") << none << none << true << l({"minimize", "hide"})
@@ -469,7 +471,7 @@ void TestClientControl::refresh_goes_on_during_tray_mode() {
     // The footer clock and the alert trigger on the ticker, as start-up wires them; the fake clock moves while the
     // tray mode is on, and the first event is about to start.
     tavrel::test::LocalZone zone(QByteArrayLiteral("UTC"));
-    fake_now = Instant{std::chrono::sys_days{std::chrono::year{2024} / 5 / 1} + std::chrono::hours{10}};
+    fake_now = tavrel::test::utc(2024, 5, 1, 10, 0, 0);
     clock::set_source(&tavrel::test::read_fake_now);
     Globals::announcement_start_made = false;
     Globals::announcement_pre_made = false;

@@ -6,6 +6,7 @@
 #include "gui/ticker.h"
 #include "gui/tooltip.h"
 #include "gui/window.h"
+#include "support/build_version.h"
 #include "support/fake_facilities.h"
 #include "support/input.h"
 #include "support/test_support.h"
@@ -25,8 +26,7 @@
 #include <ctime>
 
 using namespace tavrel;
-
-Q_DECLARE_METATYPE(tavrel::Instant)
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -36,12 +36,7 @@ using tavrel::test::set_zone;
 using tavrel::test::enter;
 using tavrel::test::leave;
 using tavrel::test::type_into;
-
-Instant utc(int y, unsigned mo, unsigned d, int h, int mi, int s, int millis = 0) {
-    using namespace std::chrono;
-    return Instant{sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s} +
-                   milliseconds{millis}};
-}
+using tavrel::test::utc;
 
 const QString no_popup = QStringLiteral("<no popup>");
 
@@ -153,7 +148,7 @@ void TestShell::stamps_data() {
                                             << QStringLiteral("[13:00:00] ");
     QTest::newRow("adjust over midnight") << QByteArray("UTC") << utc(2024, 5, 1, 23, 59, 59) << 0.0 << 1.0
                                           << QStringLiteral("[00:00:00] ");
-    QTest::newRow("fraction of a second") << QByteArray("UTC") << utc(2024, 5, 1, 12, 59, 59, 600) << 0.0 << 0.5
+    QTest::newRow("fraction of a second") << QByteArray("UTC") << utc(2024, 5, 1, 12, 59, 59, 600ms) << 0.0 << 0.5
                                           << QStringLiteral("[13:00:00] ");
     QTest::newRow("single-digit hour") << QByteArray("UTC") << utc(2024, 5, 1, 7, 5, 9) << 0.0 << 0.0
                                        << QStringLiteral("[07:05:09] ");
@@ -370,10 +365,11 @@ void TestShell::footer_hover_texts_data() {
     QTest::newRow("server clock") << QStringLiteral("label_server_time")
                                   << QStringLiteral("Displays the local server time. [GMT+3]");
     QTest::newRow("signature") << QStringLiteral("label_signature")
-                               << QStringLiteral("Tavrel Events - Version: 1.8\n\n"
-                                                 "I made this app for fun, feel free to share it.\n"
-                                                 "Ideas and feedback are highly appreciated!\n"
-                                                 "For more information contact me on Discord: Pelmor#0001\n\n") +
+                               << QStringLiteral("Tavrel Events - Version: ") + tavrel::test::build_version() +
+                                      QStringLiteral("\n\n"
+                                                     "I made this app for fun, feel free to share it.\n"
+                                                     "Ideas and feedback are highly appreciated!\n"
+                                                     "For more information contact me on Discord: Pelmor#0001\n\n") +
                                       Globals::website;
 }
 
@@ -479,7 +475,7 @@ void TestShell::server_clock_data() {
                                                 << QStringLiteral("Server Time: 13:00:00");
     QTest::newRow("delay pulls it back") << QByteArray("UTC") << utc(2024, 5, 1, 10, 0, 0) << 5.0
                                          << QStringLiteral("Server Time: 12:59:55");
-    QTest::newRow("fraction cut before the delay") << QByteArray("UTC") << utc(2024, 5, 1, 10, 0, 0, 900) << 0.5
+    QTest::newRow("fraction cut before the delay") << QByteArray("UTC") << utc(2024, 5, 1, 10, 0, 0, 900ms) << 0.5
                                                    << QStringLiteral("Server Time: 12:59:59");
     QTest::newRow("negative delay") << QByteArray("UTC") << utc(2024, 5, 1, 10, 0, 0) << -61.0
                                     << QStringLiteral("Server Time: 13:01:01");

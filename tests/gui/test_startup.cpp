@@ -5,6 +5,7 @@
 #include "platform/http.h"
 #include "platform/message_box.h"
 #include "platform/schedule_source.h"
+#include "support/build_version.h"
 
 #include <QTest>
 
@@ -46,6 +47,29 @@ public:
     void open(const QString& address) override { report(QStringLiteral("browser ") + address); }
 };
 
+// The build's version (CMake's project version: numbers joined by dots).
+const QByteArray version = tavrel::test::build_version().toLatin1();
+
+// The build's version with its last number raised by one (step 1), or its last non-zero number lowered by one
+// (step -1): 2.3 gives 2.4 and 2.2, 3.0 gives 3.1 and 2.0.
+QByteArray stepped_version(int step) {
+    QList<QByteArray> parts = version.split('.');
+    qsizetype i = parts.size() - 1;
+    if (step < 0)
+        while (i > 0 && parts[i].toInt() == 0)
+            --i;
+    parts[i] = QByteArray::number(parts[i].toInt() + step);
+    return parts.join('.');
+}
+
+// ASCII text as UTF-16, little-endian.
+QByteArray utf16le(const QByteArray& ascii) {
+    QByteArray bytes;
+    for (const char c : ascii)
+        bytes.append(c).append('\0');
+    return bytes;
+}
+
 HttpResponse response(int status, const QByteArray& body, const QByteArray& content_type = {}) {
     HttpResponse r;
     r.status = status;
@@ -71,20 +95,19 @@ void TestStartup::version_check_data() {
     QTest::addColumn<HttpResponse>("reply");
     QTest::addColumn<bool>("passes");
 
-    QTest::newRow("same version") << response(200, "1.8") << true;
-    QTest::newRow("line break after it") << response(200, "1.8\n") << true;
-    QTest::newRow("blanks and tabs around it") << response(200, " \t1.8 \r\n") << true;
-    QTest::newRow("error status, same text: status not examined") << response(404, "1.8") << true;
-    QTest::newRow("418, same text") << response(418, "1.8") << true;
-    QTest::newRow("declared UTF-16") << response(200, QByteArray("1\0.\08\0", 6), "text/plain; charset=utf-16le")
-                                     << true;
-    QTest::newRow("older") << response(200, "1.7") << false;
-    QTest::newRow("longer") << response(200, "1.80") << false;
-    QTest::newRow("newer") << response(200, "1.9") << false;
+    QTest::newRow("same version") << response(200, version) << true;
+    QTest::newRow("line break after it") << response(200, version + "\n") << true;
+    QTest::newRow("blanks and tabs around it") << response(200, " \t" + version + " \r\n") << true;
+    QTest::newRow("error status, same text: status not examined") << response(404, version) << true;
+    QTest::newRow("418, same text") << response(418, version) << true;
+    QTest::newRow("declared UTF-16") << response(200, utf16le(version), "text/plain; charset=utf-16le") << true;
+    QTest::newRow("older") << response(200, stepped_version(-1)) << false;
+    QTest::newRow("longer") << response(200, version + "0") << false;
+    QTest::newRow("newer") << response(200, stepped_version(1)) << false;
     QTest::newRow("empty body") << response(200, "") << false;
     QTest::newRow("error page") << response(418, "I'm a teapot") << false;
-    QTest::newRow("version inside a line") << response(200, "v1.8") << false;
-    QTest::newRow("inner blank") << response(200, "1. 8") << false;
+    QTest::newRow("version inside a line") << response(200, "v" + version) << false;
+    QTest::newRow("inner blank") << response(200, QByteArray(version).insert(version.indexOf('.') + 1, ' ')) << false;
 }
 
 void TestStartup::version_check() {

@@ -38,11 +38,7 @@ using tavrel::test::set_zone;
 using tavrel::test::enter;
 using tavrel::test::leave;
 using tavrel::test::type_into;
-
-Instant utc(int y, unsigned mo, unsigned d, int h, int mi, int s) {
-    using namespace std::chrono;
-    return Instant{sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s}};
-}
+using tavrel::test::utc;
 
 const QStringList left_names{
     QStringLiteral("Tavrels Clash"), QStringLiteral("Unique Clash"), QStringLiteral("Carnage Arena"),

@@ -15,6 +15,7 @@ processes are stopped and it fails.
 Command line (the test module hands its arguments to `main`):
     --program PATH    the built program (default: build/tavrel-events)
     --base-url URL    the base address compiled into it (default: https://tavrel-events.example.net/app)
+    --version V       the program's version (default: program_version.txt, written by the build beside the program)
     --images DIR      the program's images folder (default: images/ beside the program)
     --samples DIR     the sample documents (default: samples/ of the work tree)
     --keep            keep every case's folder (failed cases are always kept)
@@ -41,9 +42,9 @@ from processes import CaseLimit, CaseTimeout, ProcessGroup, become_subreaper, po
 
 # What test modules import from here; find_nodes, text_lines, poll_until and CaseTimeout live in the modules
 # named above and are offered here as well.
-__all__ = ["Case", "Settings", "main", "parse_error_log", "log_entries", "local_stamps", "find_nodes", "text_lines",
-           "poll_until", "CaseTimeout", "DOCUMENTS", "PROGRAM_TZ", "CASE_LIMIT", "WINDOW_WAIT", "EXIT_WAIT",
-           "ERROR_HEADER"]
+__all__ = ["Case", "Settings", "main", "main_title", "parse_error_log", "log_entries", "local_stamps", "find_nodes",
+           "text_lines", "poll_until", "CaseTimeout", "DOCUMENTS", "PROGRAM_TZ", "CASE_LIMIT", "WINDOW_WAIT",
+           "EXIT_WAIT", "ERROR_HEADER"]
 
 REPO = docserver.REPO
 DEFAULT_BASE_URL = "https://tavrel-events.example.net/app"
@@ -65,6 +66,7 @@ class Settings:
     images = None
     samples = None
     base_url = None
+    version = None  # the program's version, as the build states it
     scheme = host = path = None
     port = None
     keep = False
@@ -74,8 +76,9 @@ class Settings:
 class Case:
     """One run of the program in a world of its own. Use as a context manager.
 
-    docs:      {document name: text or bytes or None}; names not given come from the samples folder,
-               None leaves the document out (the server answers 404).
+    docs:      {document name: text or bytes or None}; names not given come from the samples folder, except
+               version.txt, which holds the program's version; None leaves the document out (the server answers
+               404).
     statuses:  {document name: status number, "hang" or "drop"}: answered instead of the document.
     codes:     {document name: status number}: the document, sent with that status.
     trickle:   {document name: seconds}: the document, one byte every so many seconds.
@@ -180,7 +183,12 @@ class Case:
         folder = self.dir / "docs" / Settings.path.strip("/")
         folder.mkdir(parents=True, exist_ok=True)
         for name in DOCUMENTS:
-            content = self.docs[name] if name in self.docs else self._sample(name)
+            if name in self.docs:
+                content = self.docs[name]
+            elif name == "version.txt":
+                content = Settings.version + "\n"
+            else:
+                content = self._sample(name)
             if content is None:
                 continue
             data = content.encode("utf-8") if isinstance(content, str) else content
@@ -506,6 +514,11 @@ def local_stamps(since, until, tz=PROGRAM_TZ):
     return out
 
 
+def main_title():
+    """The title of the program's main window."""
+    return f"Tavrel Events v{Settings.version}"
+
+
 # ---------------------------------------------------------------------------------------------------------------
 # Entry
 
@@ -514,10 +527,20 @@ def _parse(argv):
     p = argparse.ArgumentParser(add_help=False)
     p.add_argument("--program", default=str(REPO / "build" / "tavrel-events"))
     p.add_argument("--base-url", default=DEFAULT_BASE_URL)
+    p.add_argument("--version")
     p.add_argument("--images")
     p.add_argument("--samples", default=str(REPO / "samples"))
     p.add_argument("--keep", action="store_true")
     return p.parse_known_args(argv)
+
+
+def _built_version(program):
+    """The version the build wrote beside the program."""
+    path = Path(program).parent / "program_version.txt"
+    try:
+        return path.read_text().strip()
+    except OSError:
+        sys.exit(f"{path} not found; build the program first or pass --version")
 
 
 def main(argv=None):
@@ -532,6 +555,7 @@ def main(argv=None):
     Settings.images = os.path.abspath(opts.images or os.path.join(os.path.dirname(Settings.program), "images"))
     Settings.samples = os.path.abspath(opts.samples)
     Settings.base_url = opts.base_url.rstrip("/")
+    Settings.version = opts.version or _built_version(Settings.program)
     Settings.scheme = url.scheme
     Settings.host = url.hostname
     Settings.port = url.port or (443 if url.scheme == "https" else 80)

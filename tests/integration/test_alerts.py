@@ -23,18 +23,17 @@ from zoneinfo import ZoneInfo
 import harness
 from accessibility import text_lines
 from audio import AUDIBLE, AudioServer
-from harness import PROGRAM_TZ, Case, log_entries
+from harness import PROGRAM_TZ, Case, log_entries, main_title
 from processes import poll_until
 from speech_check import sox_stats
 
-MAIN_TITLE = "Tavrel Events v1.8"
 BANNER = "~~~ Tavrel Events ~~~"
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 SERVER_ZONE = datetime.timezone(datetime.timedelta(hours=3))
 EVENT = "Ghost Hunt"
 SCHEDULE = json.dumps({EVENT: {"Wednesday": ["18:00"]}})
-DOCS = {"version.txt": "1.8\n", "events.json": SCHEDULE, "config.yaml": 'server_delay_new: 0\ndisclaimer: ""\n',
-        "tooltips.yaml": "{}\n"}
+# version.txt is not given: the harness serves the program's own version.
+DOCS = {"events.json": SCHEDULE, "config.yaml": 'server_delay_new: 0\ndisclaimer: ""\n', "tooltips.yaml": "{}\n"}
 PRE = 15  # the seconds entry: the pre alert comes this many seconds before the start
 START_LINE = f"{EVENT} has started..."
 FAILURE = "Spoken alerts are not working ("  # the worker's line when no engine works
@@ -122,7 +121,7 @@ class AlertsTest(unittest.TestCase):
     def launch(self, case, clock, config, extra_env=None):
         (case.work / "config.txt").write_text(config)
         case.launch({**clock.env(), **(extra_env or {})})
-        wid = case.wait_window(MAIN_TITLE)
+        wid = case.wait_window(main_title())
         return wid, clock.faked(time.time())
 
     def entries(self, case):

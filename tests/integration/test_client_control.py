@@ -12,10 +12,9 @@ import unittest
 
 import display
 import harness
-from harness import Case
+from harness import Case, main_title
 from processes import poll_until, run
 
-MAIN_TITLE = "Tavrel Events v1.8"
 WAIT = 60.0  # seconds for the window manager, the tray or the program to react; generous for a loaded machine
 CLOCK = r"Server Time: \d\d:\d\d:\d\d"
 
@@ -59,7 +58,7 @@ class ClientControlCase(unittest.TestCase):
 
     def start(self):
         self.case.launch()
-        self.main = int(self.case.wait_window(MAIN_TITLE), 16)
+        self.main = int(self.case.wait_window(main_title()), 16)
         # The footer's buttons are on screen once the accessibility bridge sees them.
         self.case.atspi.extents("push button", "Hide Client")
 

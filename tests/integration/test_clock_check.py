@@ -10,10 +10,9 @@ import unittest
 
 import harness
 from accessibility import find_nodes, text_lines
-from harness import Case, log_entries
+from harness import Case, log_entries, main_title
 from processes import poll_until
 
-MAIN_TITLE = "Tavrel Events v1.8"
 BANNER = "~~~ Tavrel Events ~~~"
 LAST_HINT = "If there is any problem, please contact me on Discord: Pelmor#0001"
 DISCLAIMER = "Event times are gathered by players."
@@ -44,12 +43,12 @@ class ClockCheckTest(unittest.TestCase):
             ("a few seconds behind", -4, None),
             ("more than an hour behind", -3700, {warning("1 h 1 min", "behind")}),
         ]
+        config = f'server_delay_new: 0\ndisclaimer: "{DISCLAIMER}"\n'
         for name, offset, expected in rows:
-            with self.subTest(name), Case(self, docs={"version.txt": "1.8\n",
-                                                      "config.yaml": f'server_delay_new: 0\ndisclaimer: "{DISCLAIMER}"\n'}) as case:
+            with self.subTest(name), Case(self, docs={"config.yaml": config}) as case:
                 case.launch({"LD_PRELOAD": FAKETIME_LIB, "FAKETIME": f"{offset:+d}s",
                              "FAKETIME_DONT_FAKE_MONOTONIC": "1"})
-                wid = case.wait_window(MAIN_TITLE)
+                wid = case.wait_window(main_title())
                 entries = self.entries(case)
                 texts = [text for _, text, _ in entries]
                 warnings = [(text, colours) for _, text, colours in entries if text.startswith("Your computer's clock")]

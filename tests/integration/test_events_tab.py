@@ -17,10 +17,9 @@ import unittest
 
 import harness
 from accessibility import find_nodes
-from harness import Case
+from harness import Case, main_title
 from processes import poll_until
 
-MAIN_TITLE = "Tavrel Events v1.8"
 FAKETIME_LIB = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1"
 LOCAL_TZ = "Africa/Lagos"  # UTC+1 all year, no daylight saving
 SERVER_ZONE = datetime.timezone(datetime.timedelta(hours=3))
@@ -178,13 +177,13 @@ class FakedWednesday:
 class EventsTabTest(unittest.TestCase):
 
     def docs(self):
-        # No tooltips: a popup under the pointer would take the next click.
-        return {"version.txt": "1.8\n", "events.json": SCHEDULE,
-                "config.yaml": 'server_delay_new: 0\ndisclaimer: ""\n', "tooltips.yaml": "{}\n"}
+        # No tooltips: a popup under the pointer would take the next click. version.txt: the harness serves the
+        # program's own version.
+        return {"events.json": SCHEDULE, "config.yaml": 'server_delay_new: 0\ndisclaimer: ""\n', "tooltips.yaml": "{}\n"}
 
     def start(self, case, clock):
         case.launch(clock.env())
-        return case.wait_window(MAIN_TITLE)
+        return case.wait_window(main_title())
 
     def settled_reading(self, case, clock, timeout=SETTLE_WAIT):
         """A reading of the rows on screen (the Events tab's) and of the labels, taken inside one real second, at

@@ -13,9 +13,9 @@ import time
 
 import harness
 from accessibility import find_nodes, text_lines
-from harness import Case, log_entries, parse_error_log
+from harness import Case, log_entries, main_title, parse_error_log
 from processes import poll_until
-from test_startup import HINTS, MAIN_TITLE, PURPLE, REQUEST_ERROR_TITLE, TEXT_WAIT, StartupCase, poll_message
+from test_startup import HINTS, PURPLE, REQUEST_ERROR_TITLE, TEXT_WAIT, StartupCase, poll_message
 
 MIB = 1024 * 1024
 DOCUMENT_LIMIT = 4 * MIB  # the most the program reads of one document
@@ -71,7 +71,7 @@ class ErrorStatusBodyTest(StartupCase):
             docs = self.good_docs(**{"config.yaml": CONFIG, "tooltips.yaml": TOOLTIPS})
             with self.subTest(name), Case(self, docs=docs, codes={document: status}) as case:
                 case.launch()
-                wid = case.wait_window(MAIN_TITLE)
+                wid = case.wait_window(main_title())
                 if document == "tooltips.yaml":
                     self.tooltip_shown(case, TOOLTIP_TEXT)
                 else:
@@ -88,7 +88,7 @@ class ErrorStatusBodyTest(StartupCase):
         docs = self.good_docs(**{"tooltips.yaml": "Ghost Hunt: " + "1234567890" * 4000 + "\n"})
         with Case(self, docs=docs) as case:
             case.launch()
-            wid = case.wait_window(MAIN_TITLE)
+            wid = case.wait_window(main_title())
             case.close_window(wid)
             self.assert_exit_zero(case)
             self.assertIsNone(case.error_log_text())
@@ -122,7 +122,7 @@ class SlowHostTest(StartupCase):
     ANSWER_LIMIT = 200.0
 
     def test_trickled_version_document_ends_startup_after_the_document_limit(self):
-        docs = self.good_docs(**{"version.txt": "1.8" + " " * 80})
+        docs = self.good_docs(**{"version.txt": harness.Settings.version + " " * 80})
         with Case(self, docs=docs, trickle={"version.txt": 3}, answer_limit=self.ANSWER_LIMIT,
                   limit=SLOW_LIMIT) as case:
             started = time.monotonic()
@@ -252,7 +252,7 @@ class SignalTest(StartupCase):
         for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
             with self.subTest(sig.name), Case(self, docs=self.good_docs()) as case:
                 case.launch()
-                case.wait_window(MAIN_TITLE)
+                case.wait_window(main_title())
                 self.activity_log(case)  # start-up has finished
                 case.signal(sig)
                 status = case.wait_exit()

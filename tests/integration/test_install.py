@@ -14,11 +14,10 @@ import unittest
 from pathlib import Path
 
 import harness
-from harness import Case
+from harness import Case, main_title
 from processes import poll_until
 
 DESKTOP_ID = "net.example.tavrel_events"
-MAIN_TITLE = "Tavrel Events v1.8"
 HINT = "Check the corresponding boxes to enable tracking of events."
 
 
@@ -73,7 +72,7 @@ class InstallTest(unittest.TestCase):
         self.assertNotIn("\nPath=", entry)
         metainfo = (share / f"metainfo/{DESKTOP_ID}.metainfo.xml").read_text()
         self.assertIn(f"<id>{DESKTOP_ID}</id>", metainfo)
-        self.assertIn('<release version="1.8"', metainfo)
+        self.assertIn(f'<release version="{harness.Settings.version}"', metainfo)
         self.assertIn("<screenshot type=\"default\">", metainfo)
 
     def test_validators_accept_the_metadata(self):
@@ -94,10 +93,10 @@ class InstallTest(unittest.TestCase):
         saved = harness.Settings.program
         harness.Settings.program = str(installed)
         try:
-            with Case(self, docs={"version.txt": "1.8\n"}) as case:
+            with Case(self) as case:
                 self.assertNotEqual(case.work.resolve(), installed.parent.resolve())
                 case.launch()
-                wid = case.wait_window(MAIN_TITLE)
+                wid = case.wait_window(main_title())
                 icon = subprocess.run(["xprop", "-id", wid, "_NET_WM_ICON"], env=case.display.env(),
                                       capture_output=True, text=True, timeout=30).stdout
                 # The window icon is clock.ico, read from the installed share folder, with its frames of 16 to 48 px

@@ -8,10 +8,9 @@ import unittest
 
 import harness
 from accessibility import find_nodes
-from harness import Case, parse_error_log
+from harness import Case, main_title, parse_error_log
 from processes import poll_until
 
-MAIN_TITLE = "Tavrel Events v1.8"
 EXIT_WAIT = 90.0
 
 DEFAULTS = {
@@ -42,7 +41,7 @@ class SettingsCase(unittest.TestCase):
 
     def start(self, case):
         case.launch()
-        return case.wait_window(MAIN_TITLE, timeout=60)
+        return case.wait_window(main_title(), timeout=60)
 
     def config(self, case):
         path = case.work / "config.txt"
@@ -111,7 +110,7 @@ class SavedFromTheWindow(SettingsCase):
             self.write_config(case, file_text(stored))
             wid = self.start(case)
             case.act("check box", "Fortress War", "Toggle")
-            case.press(MAIN_TITLE, "Save Settings")
+            case.press(main_title(), "Save Settings")
             saved = self.wait_file(case, lambda b: b.startswith(b'{"Sound Alerts"'), "the saved file")
             values = json.loads(saved)
             self.assertEqual(list(values), ["Sound Alerts", "Voice Name", "Announce Start", "Announce Pre",
@@ -138,7 +137,7 @@ class UntouchedWhenUnusable(SettingsCase):
                 case.launch()
                 status = case.wait_exit(60)
                 self.assertEqual(status, 0, f"stderr:\n{case.stderr()}")
-                self.assertFalse(case.ever_shown(MAIN_TITLE))
+                self.assertFalse(case.ever_shown(main_title()))
                 self.assertEqual(self.config(case), data)
                 self.assertEqual(len(parse_error_log(case.error_log_text() or "")), 1)
 

@@ -12,10 +12,9 @@ from zoneinfo import ZoneInfo
 
 import harness
 from accessibility import find_nodes, text_lines
-from harness import EXIT_WAIT, Case, local_stamps, log_entries, parse_error_log
+from harness import EXIT_WAIT, Case, local_stamps, log_entries, main_title, parse_error_log
 from processes import poll_until
 
-MAIN_TITLE = "Tavrel Events v1.8"
 UPDATE_TITLE = "Update Available"
 REQUEST_ERROR_TITLE = "Request Error"
 BANNER = "~~~ Tavrel Events ~~~"
@@ -65,7 +64,7 @@ class StartupCase(unittest.TestCase):
     """Shared checks."""
 
     def good_docs(self, **overrides):
-        docs = {"version.txt": "1.8\n", "config.yaml": GOOD_CONFIG}
+        docs = {"config.yaml": GOOD_CONFIG}  # version.txt: the harness serves the program's own version
         docs.update(overrides)
         return docs
 
@@ -104,7 +103,7 @@ class StartupCase(unittest.TestCase):
     def assert_failed_startup(self, case, earlier=""):
         self.assert_exit_zero(case)
         self.assert_one_new_record(case, earlier)
-        self.assertFalse(case.ever_shown(MAIN_TITLE), "the main window was shown")
+        self.assertFalse(case.ever_shown(main_title()), "the main window was shown")
 
     def assert_no_windows(self, case):
         self.assertEqual(case.titles_seen, set(), "windows were shown")
@@ -128,6 +127,18 @@ class StartupCase(unittest.TestCase):
             case.close_window(wid)
 
 
+def stepped_version(step):
+    """The program's version with its last number raised by one (step 1) or its last non-zero number lowered by
+    one (step -1): 2.3 gives 2.4 and 2.2, 3.0 gives 3.1 and 2.0."""
+    parts = [int(part) for part in harness.Settings.version.split(".")]
+    i = len(parts) - 1
+    if step < 0:
+        while i > 0 and parts[i] == 0:
+            i -= 1
+    parts[i] += step
+    return ".".join(map(str, parts))
+
+
 def poll_message(case, title, timeout=TEXT_WAIT):
     return poll_until(lambda: message_text(case.tree(), title), timeout, interval=0.2, what=f"the text of {title!r}")
 
@@ -135,16 +146,17 @@ def poll_message(case, title, timeout=TEXT_WAIT):
 class VersionCheckTest(StartupCase):
 
     def test_matching_version_text_passes(self):
-        # The body without surrounding white space is compared, so these all equal 1.8. A reply with any HTTP
-        # status is a response, so its body counts as well.
+        # The body without surrounding white space is compared, so these all equal the program's version. A reply
+        # with any HTTP status is a response, so its body counts as well.
         # (version document, its status)
-        rows = [("1.8", 200), ("1.8\n", 200), (" 1.8 ", 200), ("\t1.8\r\n", 200), ("\n\n1.8  \n", 200),
-                ("1.8", 400), ("1.8", 418)]
+        v = harness.Settings.version
+        rows = [(v, 200), (v + "\n", 200), (f" {v} ", 200), (f"\t{v}\r\n", 200), (f"\n\n{v}  \n", 200),
+                (v, 400), (v, 418)]
         for body, status in rows:
             with self.subTest(body=body, status=status), \
                     Case(self, docs=self.good_docs(**{"version.txt": body}), codes={"version.txt": status}) as case:
                 case.launch()
-                wid = case.wait_window(MAIN_TITLE)
+                wid = case.wait_window(main_title())
                 self.assertFalse(case.ever_shown(UPDATE_TITLE))
                 self.assertEqual(case.browser_calls(), [])
                 case.close_window(wid)
@@ -153,14 +165,15 @@ class VersionCheckTest(StartupCase):
 
     def test_other_version_text_shows_update_notice_then_opens_website(self):
         # (version document, how it is served, how the notice is closed)
+        v = harness.Settings.version
         rows = [
-            ("1.7", {}, "ok"),
-            ("1.80", {}, "close button"),
-            ("1.9\n", {}, "ok"),
-            ("1.8.0", {}, "close button"),
+            (stepped_version(-1), {}, "ok"),
+            (v + "0", {}, "close button"),
+            (stepped_version(1) + "\n", {}, "ok"),
+            (v + ".0", {}, "close button"),
             ("", {}, "ok"),
-            # an error page is still a text that differs from 1.8
-            ("1.8", dict(statuses={"version.txt": 404}), "close button"),
+            # an error page is still a text that differs from the program's version
+            (v, dict(statuses={"version.txt": 404}), "close button"),
             # and so is a document sent with an error status
             ("teapot", dict(codes={"version.txt": 418}), "ok"),
         ]
@@ -183,7 +196,7 @@ class VersionCheckTest(StartupCase):
                 calls = poll_until(case.browser_calls, TEXT_WAIT, what="the browser to be opened")
                 self.assertEqual(calls, [[website]])
                 self.assertIsNone(case.error_log_text())
-                self.assertFalse(case.ever_shown(MAIN_TITLE))
+                self.assertFalse(case.ever_shown(main_title()))
                 # The other documents were on their way as well, but the notice decided.
                 self.assertFalse(case.ever_shown(REQUEST_ERROR_TITLE))
 
@@ -287,7 +300,7 @@ class ConcurrentDocumentsTest(StartupCase):
                     self.assert_record_names(case, *outcome[1:])
                 if outcome[0] != "request error":
                     self.assertFalse(case.ever_shown(REQUEST_ERROR_TITLE))
-                self.assertFalse(case.ever_shown(MAIN_TITLE))
+                self.assertFalse(case.ever_shown(main_title()))
 
     def test_missing_window_icon_comes_after_the_version_check(self):
         # The window is built while the documents arrive; its failure still waits for the version's verdict.
@@ -298,12 +311,12 @@ class ConcurrentDocumentsTest(StartupCase):
             self.close_box(case, UPDATE_TITLE, wid, "ok")
             self.assert_exit_zero(case)
             self.assertIsNone(case.error_log_text())
-            self.assertFalse(case.ever_shown(MAIN_TITLE))
+            self.assertFalse(case.ever_shown(main_title()))
 
     def test_slow_documents_still_give_the_full_window(self):
         with Case(self, docs=self.good_docs(), delays={name: 1.0 for name in harness.DOCUMENTS}) as case:
             case.launch()
-            wid = case.wait_window(MAIN_TITLE)
+            wid = case.wait_window(main_title())
             self.activity_log(case)
             self.assertEqual(sorted(case.requests()), sorted(self._paths()))
             case.close_window(wid)
@@ -401,7 +414,7 @@ class ErrorLogTest(StartupCase):
         earlier = "2024-05-01 18:04:05,123 ERROR main An error occurred:\nold\n"
         with Case(self, docs=self.good_docs(), error_log=earlier) as case:
             case.launch()
-            wid = case.wait_window(MAIN_TITLE)
+            wid = case.wait_window(main_title())
             case.close_window(wid)
             self.assert_exit_zero(case)
             self.assertEqual(case.error_log_text(), earlier)
@@ -412,7 +425,7 @@ class MainWindowTest(StartupCase):
     def test_successful_start(self):
         with Case(self, docs=self.good_docs()) as case:
             case.launch()
-            wid = case.wait_window(MAIN_TITLE)
+            wid = case.wait_window(main_title())
             # The four documents, one request each, in start-up order.
             # Requested side by side: each once, in any order.
             self.assertEqual(sorted(case.requests()), sorted(self._paths()))
@@ -491,7 +504,7 @@ class MainWindowTest(StartupCase):
             with self.subTest(disclaimer=value), \
                     Case(self, docs=self.good_docs(**{"config.yaml": config})) as case:
                 case.launch()
-                wid = case.wait_window(MAIN_TITLE)
+                wid = case.wait_window(main_title())
                 entries = log_entries(text_lines(self.activity_log(case)))
                 texts = [text for _, text, _ in entries]
                 self.assertIn(HINTS[0], texts)

@@ -3,11 +3,11 @@
 #include "core/clock.h"
 #include "core/event.h"
 #include "core/global_vars.h"
+#include "support/test_support.h"
 
 #include <QtTest>
 
 #include <array>
-#include <ctime>
 #include <optional>
 #include <string>
 
@@ -32,16 +32,12 @@ private slots:
     void refresh_one_reading();
 
 private:
-    bool had_zone_ = false;
-    QByteArray saved_zone_;
+    tavrel::test::LocalZone zone_restorer_; // puts the local zone back when the benchmark ends
 };
 
 void BenchRefresh::initTestCase() {
     // A local zone with daylight-saving rules, as on a typical user's computer.
-    had_zone_ = qEnvironmentVariableIsSet("TZ");
-    saved_zone_ = qgetenv("TZ");
-    qputenv("TZ", "Europe/Berlin");
-    tzset();
+    tavrel::test::set_zone("Europe/Berlin");
 
     const QString path = QFINDTESTDATA("../../samples/events.json");
     QVERIFY2(!path.isEmpty(), "samples/events.json not found");
@@ -60,11 +56,6 @@ void BenchRefresh::cleanupTestCase() {
     tavrel::EventsTZ::valid_events = {};
     tavrel::EventsTZ::event_schedule_cache.reset();
     tavrel::Globals::server_time_delay = 0;
-    if (had_zone_)
-        qputenv("TZ", saved_zone_);
-    else
-        qunsetenv("TZ");
-    tzset();
 }
 
 void BenchRefresh::refresh() {

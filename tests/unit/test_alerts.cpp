@@ -5,6 +5,7 @@
 #include "core/message_queue.h"
 #include "core/observable.h"
 #include "core/schedule.h"
+#include "support/test_support.h"
 
 #include <QtTest>
 
@@ -21,6 +22,9 @@ using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
 namespace {
+
+using tavrel::test::server;
+using tavrel::test::utc;
 
 // Drains every text the queue holds now.
 QStringList drain(tavrel::MessageQueue& queue) {
@@ -352,7 +356,7 @@ void TestAlerts::week_of_sample_schedule() {
     for (const QString& name : ticked)
         selection.push_back(name.toStdString());
 
-    const tavrel::Instant begin{sys_days{2024y / June / 17d} + 8h + 3min + 7s};
+    const tavrel::Instant begin = utc(sys_days{2024y / June / 17d}, 8h + 3min + 7s);
     const tavrel::Instant end = begin + days{7};
 
     // The occurrences in (begin, end], worked out from the document itself: weekday and time in UTC+3.
@@ -366,7 +370,8 @@ void TestAlerts::week_of_sample_schedule() {
                 continue;
             for (const auto& time : *times) {
                 const std::string hm = time.get<std::string>();
-                const tavrel::Instant at{day + hours(std::stoi(hm.substr(0, 2))) + minutes(std::stoi(hm.substr(3, 2))) - 3h};
+                const tavrel::Instant at =
+                    server(day, hours(std::stoi(hm.substr(0, 2))) + minutes(std::stoi(hm.substr(3, 2))));
                 if (at > begin && at <= end)
                     expected.insert({at, name});
             }

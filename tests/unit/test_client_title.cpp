@@ -1,5 +1,6 @@
 // The game client's title: which titles match, and the legacy X11 title encodings decoded.
 #include "core/client_title.h"
+#include "support/build_version.h"
 
 #include <QTest>
 
@@ -55,7 +56,7 @@ void TestClientTitle::matcher_data() {
     row("hyphen", QStringLiteral("Game-Client1"), false);
     row("dot", QStringLiteral("Game.Client1"), false);
     row("empty", QString(), false);
-    row("program's own title", QStringLiteral("Tavrel Events v1.8"), false);
+    row("program's own title", tavrel::test::main_title(), false);
     row("lone high surrogate", QStringLiteral("Game_Client") + QChar(0xD800), false);
     row("lone low surrogate", QStringLiteral("Game_Client") + QChar(0xDC00), false);
     row("swapped surrogate pair", QStringLiteral("Game_Clien") + QChar(0xDC00) + QChar(0xD800), false);

@@ -20,26 +20,12 @@ using namespace Qt::StringLiterals;
 namespace {
 
 using tavrel::test::fake_now;
+using tavrel::test::local_offset;
 using tavrel::test::LocalZone;
+using tavrel::test::micros;
 using tavrel::test::read_fake_now;
-
-qint64 micros(tavrel::Instant instant) {
-    return instant.time_since_epoch().count();
-}
-tavrel::Instant from_micros(qint64 count) {
-    return tavrel::Instant{microseconds{count}};
-}
-
-// An instant given as a date and time of day in the zone with the given UTC offset.
-qint64 at(sys_days date, microseconds time_of_day, seconds offset) {
-    return micros(tavrel::Instant{date + time_of_day - offset});
-}
-qint64 utc(sys_days date, microseconds time_of_day) {
-    return at(date, time_of_day, 0s);
-}
-qint64 server(sys_days date, microseconds time_of_day) {
-    return at(date, time_of_day, 3h);
-}
+using tavrel::test::server;
+using tavrel::test::utc;
 
 // "2024-06-17 Monday 01:30:15 +03:00", with ".ffffff" when there is a fraction of a second.
 QString describe(const tavrel::ZonedTime& time) {
@@ -58,15 +44,6 @@ QString describe(const tavrel::ZonedTime& time) {
     std::snprintf(text + length, sizeof text - length, " %c%02ld:%02ld", offset_minutes < 0 ? '-' : '+', magnitude / 60,
                   magnitude % 60);
     return QString::fromLatin1(text);
-}
-
-
-// The UTC offset that the C library gives for an instant in the current local zone.
-long local_offset(sys_seconds instant) {
-    const std::time_t whole = system_clock::to_time_t(instant);
-    std::tm parts{};
-    localtime_r(&whole, &parts);
-    return parts.tm_gmtoff;
 }
 
 // Dates used below; checked here so that a mistyped date cannot pass silently.
@@ -110,7 +87,7 @@ void TestClock::cleanup() {
 void TestClock::clocks_data() {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<double>("delay");
-    QTest::addColumn<qint64>("now");
+    QTest::addColumn<tavrel::Instant>("now");
     QTest::addColumn<QString>("serverTime");
     QTest::addColumn<QString>("userTime");
     QTest::addColumn<QString>("serverDay");
@@ -185,14 +162,14 @@ void TestClock::clocks_data() {
 void TestClock::clocks() {
     QFETCH(QByteArray, zone);
     QFETCH(double, delay);
-    QFETCH(qint64, now);
+    QFETCH(tavrel::Instant, now);
     QFETCH(QString, serverTime);
     QFETCH(QString, userTime);
     QFETCH(QString, serverDay);
 
     const LocalZone local(zone);
     tavrel::Globals::server_time_delay = delay;
-    fake_now = from_micros(now);
+    fake_now = now;
     tavrel::clock::set_source(&read_fake_now);
 
     const tavrel::ZonedTime server_time = tavrel::EventsTZ::get_srv_dt();
@@ -208,7 +185,7 @@ void TestClock::clocks() {
 
 void TestClock::delayIsReadOnEveryCall() {
     const LocalZone local("UTC");
-    fake_now = from_micros(server(sunday_june_16, 12h));
+    fake_now = server(sunday_june_16, 12h);
     tavrel::clock::set_source(&read_fake_now);
 
     tavrel::Globals::server_time_delay = 0;
@@ -251,7 +228,7 @@ void TestClock::englishWeekdaysUnderOtherLocale() {
     const sys_days monday = sunday_june_16 + days{1};
     QStringList server_days, user_days, local_days, abbreviations, expected_days, expected_abbreviations;
     for (int offset = 0; offset < 7; ++offset) {
-        fake_now = from_micros(server(monday + days{offset}, 12h));
+        fake_now = server(monday + days{offset}, 12h);
         const tavrel::ZonedTime server_time = tavrel::EventsTZ::get_srv_dt();
         const auto [user_time, user_day] = tavrel::EventsTZ::get_user_dt();
         server_days << QString::fromStdString(std::string(server_time.weekday()));
@@ -272,7 +249,7 @@ void TestClock::englishWeekdaysUnderOtherLocale() {
 }
 
 void TestClock::systemClockRestored() {
-    fake_now = from_micros(utc(sunday_june_16, 12h));
+    fake_now = utc(sunday_june_16, 12h);
     tavrel::clock::set_source(&read_fake_now);
     QCOMPARE(micros(tavrel::clock::now()), micros(fake_now));
 

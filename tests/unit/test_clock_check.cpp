@@ -1,20 +1,17 @@
 // The clock check: reading a web server's Date header and comparing it with the computer's clock.
 #include "core/clock_check.h"
+#include "support/test_support.h"
 
 #include <QTest>
 
 using namespace tavrel;
 using namespace std::chrono;
 
-Q_DECLARE_METATYPE(tavrel::Instant)
 Q_DECLARE_METATYPE(std::optional<tavrel::Instant>)
 
 namespace {
 
-Instant utc(int y, unsigned mo, unsigned d, int h, int mi, int s, int millis = 0) {
-    return Instant{sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s} +
-                   milliseconds{millis}};
-}
+using tavrel::test::utc;
 
 // The server's answer in these cases states 2026-12-16 08:00:00 UTC.
 constexpr const char* stated = "Wed, 16 Dec 2026 08:00:00 GMT";
@@ -69,7 +66,7 @@ private slots:
         QTest::addColumn<Instant>("sent");
         QTest::addColumn<Instant>("received");
         QTest::addColumn<QString>("warning");  // empty: no warning
-        const auto at = [](int h, int m, int s, int ms = 0) { return utc(2026, 12, 16, h, m, s, ms); };
+        const auto at = [](int h, int m, int s, int ms = 0) { return utc(2026, 12, 16, h, m, s, milliseconds{ms}); };
         QTest::newRow("exact") << QByteArray(stated) << at(8, 0, 0) << at(8, 0, 0) << QString();
         QTest::newRow("10 s ahead: within the tolerance") << QByteArray(stated) << at(8, 0, 10) << at(8, 0, 10)
                                                           << QString();

@@ -22,18 +22,12 @@
 #include <stdexcept>
 
 using namespace tavrel;
-
-Q_DECLARE_METATYPE(tavrel::Instant)
+using namespace std::chrono_literals;
 
 namespace {
 
 using tavrel::test::set_zone;
-
-Instant utc(int y, unsigned mo, unsigned d, int h, int mi, int s, int micros) {
-    using namespace std::chrono;
-    return Instant{sys_days{year{y} / month{mo} / day{d}} + hours{h} + minutes{mi} + seconds{s} +
-                   microseconds{micros}};
-}
+using tavrel::test::utc;
 
 // Runs the calls nested in one another, outermost first, with the innermost throwing; returns the failure.
 std::exception_ptr failure_in(QStringList calls, const std::function<void()>& innermost) {
@@ -85,19 +79,19 @@ void TestErrorLog::record_format_data() {
     QTest::addColumn<Instant>("when");
     QTest::addColumn<QString>("stamp");
 
-    QTest::newRow("summer time in Berlin") << QByteArray("Europe/Berlin") << utc(2024, 5, 1, 16, 4, 5, 123000)
+    QTest::newRow("summer time in Berlin") << QByteArray("Europe/Berlin") << utc(2024, 5, 1, 16, 4, 5, 123'000us)
                                            << QStringLiteral("2024-05-01 18:04:05,123");
-    QTest::newRow("milliseconds zero-padded") << QByteArray("UTC") << utc(2024, 5, 1, 18, 4, 5, 7000)
+    QTest::newRow("milliseconds zero-padded") << QByteArray("UTC") << utc(2024, 5, 1, 18, 4, 5, 7'000us)
                                               << QStringLiteral("2024-05-01 18:04:05,007");
-    QTest::newRow("whole second") << QByteArray("UTC") << utc(2024, 5, 1, 18, 4, 5, 0)
+    QTest::newRow("whole second") << QByteArray("UTC") << utc(2024, 5, 1, 18, 4, 5)
                                   << QStringLiteral("2024-05-01 18:04:05,000");
-    QTest::newRow("sub-millisecond part dropped") << QByteArray("UTC") << utc(2024, 5, 1, 18, 4, 5, 123999)
+    QTest::newRow("sub-millisecond part dropped") << QByteArray("UTC") << utc(2024, 5, 1, 18, 4, 5, 123'999us)
                                                   << QStringLiteral("2024-05-01 18:04:05,123");
     QTest::newRow("local date before the UTC date")
-        << QByteArray("America/New_York") << utc(2024, 1, 2, 3, 4, 5, 900000)
+        << QByteArray("America/New_York") << utc(2024, 1, 2, 3, 4, 5, 900'000us)
         << QStringLiteral("2024-01-01 22:04:05,900");
     QTest::newRow("local date after the UTC date, single-digit parts")
-        << QByteArray("Asia/Tokyo") << utc(2024, 2, 3, 20, 0, 0, 50000) << QStringLiteral("2024-02-04 05:00:00,050");
+        << QByteArray("Asia/Tokyo") << utc(2024, 2, 3, 20, 0, 0, 50'000us) << QStringLiteral("2024-02-04 05:00:00,050");
 }
 
 void TestErrorLog::record_format() {

@@ -20,16 +20,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-qint64 micros(tavrel::Instant instant) {
-    return instant.time_since_epoch().count();
-}
-
-qint64 utc(sys_days date, microseconds time_of_day) {
-    return micros(tavrel::Instant{date + time_of_day});
-}
-qint64 server(sys_days date, microseconds time_of_day) {
-    return micros(tavrel::Instant{date + time_of_day - 3h});
-}
+using tavrel::test::server;
+using tavrel::test::utc;
 
 // Fixture dates, checked so that a mistyped date cannot pass silently.
 constexpr sys_days monday{2024y / June / 17d};
@@ -79,9 +71,10 @@ QString countdown(const QString& before, const QString& after) {
 // Local zone, delay, clock reading, schedule and selection for one case; the zone is put back at the end.
 class Scenario final {
 public:
-    Scenario(const QByteArray& document, const QByteArray& zone, double delay, qint64 now, const QStringList& selection)
+    Scenario(const QByteArray& document, const QByteArray& zone, double delay, tavrel::Instant now,
+             const QStringList& selection)
         : zone_(zone), schedule(tavrel::parse_schedule(document.toStdString())),
-          reading(microseconds{now}), delay(tavrel::seconds_to_duration(delay)) {
+          reading(now), delay(tavrel::seconds_to_duration(delay)) {
         for (const QString& name : selection)
             this->selection.push_back(name.toStdString());
     }
@@ -120,7 +113,7 @@ struct SearchCase {
     QByteArray document = example;
     QByteArray zone = "Etc/GMT-1"_ba;
     double delay = 0;
-    qint64 now = server(wednesday, 18h);
+    tavrel::Instant now = server(wednesday, 18h);
     QStringList selection{};
     QString next{};
     QString query{}; // the event whose countdown text is checked; none when empty
@@ -157,22 +150,16 @@ private slots:
 
 void TestSearch::initTestCase() {
     // The zone database must know the zones the cases use, or every local time would silently be UTC.
-    const Scenario berlin("{}", "Europe/Berlin", 0, 0, {});
-    const auto offset = [](sys_seconds instant) {
-        const std::time_t whole = system_clock::to_time_t(instant);
-        std::tm parts{};
-        localtime_r(&whole, &parts);
-        return parts.tm_gmtoff;
-    };
-    QCOMPARE(offset(sys_days{2024y / January / 15d}), 3600L);
-    QCOMPARE(offset(sys_days{2024y / July / 15d}), 7200L);
+    const Scenario berlin("{}", "Europe/Berlin", 0, tavrel::Instant{}, {});
+    QCOMPARE(tavrel::test::local_offset(sys_days{2024y / January / 15d}), 3600L);
+    QCOMPARE(tavrel::test::local_offset(sys_days{2024y / July / 15d}), 7200L);
 }
 
 void TestSearch::search_data() {
     QTest::addColumn<QByteArray>("document");
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<double>("delay");
-    QTest::addColumn<qint64>("now");
+    QTest::addColumn<tavrel::Instant>("now");
     QTest::addColumn<QStringList>("selection");
     QTest::addColumn<QString>("next");
     QTest::addColumn<QString>("query");
@@ -431,7 +418,7 @@ void TestSearch::search() {
     QFETCH(QByteArray, document);
     QFETCH(QByteArray, zone);
     QFETCH(double, delay);
-    QFETCH(qint64, now);
+    QFETCH(tavrel::Instant, now);
     QFETCH(QStringList, selection);
     QFETCH(QString, next);
     QFETCH(QString, query);
