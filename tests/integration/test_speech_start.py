@@ -17,9 +17,9 @@ from pathlib import Path
 import harness
 from accessibility import text_lines
 from audio import AudioServer
-from harness import Case, log_entries, parse_error_log
+from harness import Case, log_entries, main_title, parse_error_log
 from processes import poll_until, run
-from test_alerts import DOCS, EVENT, MAIN_TITLE, PRE, START_LINE, FakedClock, settings_file
+from test_alerts import DOCS, EVENT, PRE, START_LINE, FakedClock, settings_file
 
 BANNER = "~~~ Tavrel Events ~~~"
 ENGINE_LIMIT = 30  # seconds the program gives an engine to start and list its voices
@@ -95,7 +95,7 @@ class SpeechStartTest(unittest.TestCase):
             try:
                 (case.work / "config.txt").write_text(settings_file())
                 case.launch({**clock.env(), **daemon.env()})
-                wid = case.wait_window(MAIN_TITLE)
+                wid = case.wait_window(main_title())
                 shown = time.time() - case.launched_at
                 print(f"\nlaunch -> window with a hung speech-dispatcher: {shown:.2f} s", flush=True)
                 case.note(f"window {shown:.2f} s")
@@ -132,7 +132,7 @@ class SpeechStartTest(unittest.TestCase):
             try:
                 (case.work / "config.txt").write_text(settings_file())
                 case.launch(daemon.env())
-                case.wait_window(MAIN_TITLE)
+                case.wait_window(main_title())
                 status = case.wait_exit(ENGINE_LIMIT + 60)
                 self.assertEqual(status, 0, f"{case.program.status_text()}; stderr:\n{case.stderr()}")
                 records = parse_error_log(case.error_log_text() or "")
