@@ -78,7 +78,10 @@ class Run:
 
     def wait_window(self, timeout):
         """Seconds from launch to the window being mapped."""
-        if not self.mapped.wait(timeout) or self.proc.poll() is not None:
+        deadline = time.monotonic() + timeout
+        while not self.mapped.wait(0.1) and self.proc.poll() is None and time.monotonic() < deadline:
+            pass
+        if not self.mapped.is_set() or self.proc.poll() is not None:
             raise RuntimeError(f"{self.program.name}: no window within {timeout} s; "
                                f"stderr: {(self.dir / 'err').read_text(errors='replace')[-2000:]}")
         return self.mapped.at - self.started
