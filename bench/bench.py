@@ -30,6 +30,7 @@ from pathlib import Path
 REPO = Path(__file__).resolve().parents[1]
 sys.path.insert(0, str(REPO / "tests" / "integration"))
 from processes import become_subreaper, children_of  # noqa: E402
+from speechd import HungSpeechDispatcher  # noqa: E402
 
 REFERENCE_TITLE = "Reference"
 TICKED = ["Ghost Hunt", "BA Flag", "Capture the Flag", "Roc", "Medusa", "Fortress War"]
@@ -212,25 +213,6 @@ def interleaved(programs, round_number):
     return programs[k:] + programs[:k]
 
 
-class HungSocket:
-    """A Unix socket that takes every connection and never answers, as a stuck speech-dispatcher does."""
-
-    def __init__(self, path):
-        import socket
-        self.server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self.server.bind(str(path))
-        self.server.listen(64)
-        self.connections = []
-        threading.Thread(target=self._accept, daemon=True).start()
-
-    def _accept(self):
-        while True:
-            try:
-                self.connections.append(self.server.accept()[0])
-            except OSError:
-                return
-
-
 def warm_speech_dispatcher(env):
     """Starts speech-dispatcher in the run's runtime folder and has it list its voices, as a program that used it a
     moment ago would leave it."""
@@ -251,8 +233,7 @@ SPEECH_SETUPS = [
 
 
 def measure_startup(args, programs, scratch, docs, base, certs):
-    hung = HungSocket(Path(scratch) / "hung-speechd.sock")
-    hung_env = {"SPEECHD_ADDRESS": f"unix_socket:{Path(scratch) / 'hung-speechd.sock'}"}
+    hung = HungSpeechDispatcher(Path(scratch) / "hung-speechd.sock")
     for delay in args.delays:
         server = Server(scratch, docs, base, certs, delay)
         try:
@@ -260,7 +241,7 @@ def measure_startup(args, programs, scratch, docs, base, certs):
                 for r in range(args.startup_runs):
                     for program in interleaved(programs, r):
                         run = Run(scratch, program, ticked=True, lang=lang,
-                                  prepare=hung_env if prepare == "hung" else prepare)
+                                  prepare=hung.env() if prepare == "hung" else prepare)
                         figure = f"start-up, documents after {delay:g} s, {engine} (s)"
                         try:
                             program.add(figure, run.wait_window(60))
@@ -272,7 +253,7 @@ def measure_startup(args, programs, scratch, docs, base, certs):
                             run.stop()
         finally:
             server.stop()
-    hung.server.close()
+    hung.close()
 
 
 def measure_idle(args, programs, scratch):

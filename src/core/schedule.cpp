@@ -2,6 +2,7 @@
 #include "schedule.h"
 
 #include "clock.h"
+#include "message_text.h"
 
 #include <array>
 #include <stdexcept>
@@ -60,16 +61,6 @@ std::optional<std::string> shape_beyond_bounds(std::string_view text) {
         }
     }
     return std::nullopt;
-}
-
-// A failure description from the JSON reader quotes the text it stopped at, which may be the whole body.
-std::string shortened(std::string text) {
-    constexpr std::size_t shown = 300;
-    if (text.size() > shown) {
-        text.resize(shown);
-        text += "...";
-    }
-    return text;
 }
 
 int weekday_of_key(std::string_view key) {

@@ -17,14 +17,4 @@ std::string kind_of(const SettingsMap& value) {
     }
 }
 
-// Error texts from the JSON reader quote the input; keep what reaches the error log short.
-std::string shortened(std::string text) {
-    constexpr std::size_t limit = 300;
-    if (text.size() > limit) {
-        text.resize(limit);
-        text += "...";
-    }
-    return text;
-}
-
 } // namespace tavrel

@@ -2,6 +2,8 @@
 // and how a value is described in that error.
 #pragma once
 
+#include "message_text.h"
+
 #include <QtGlobal>
 
 #include <nlohmann/json.hpp>
@@ -28,8 +30,5 @@ inline constexpr int config_depth_limit = 32;
 
 // The kind of a value as a message names it: "null", "true/false", "a whole number", "a text", ...
 std::string kind_of(const SettingsMap& value);
-
-// The first 300 characters of a text followed by "...", or the text when it is no longer.
-std::string shortened(std::string text);
 
 } // namespace tavrel

@@ -8,8 +8,6 @@ speech-dispatcher is made to hang by pointing the program at a socket (SPEECHD_A
 and never answers, as a stuck daemon does. flite is taken away by covering its plugin with an empty file in the
 test's private mount namespace. Needs what test_alerts.py needs.
 """
-import socket
-import threading
 import time
 import unittest
 from pathlib import Path
@@ -19,6 +17,7 @@ from accessibility import text_lines
 from audio import AudioServer
 from harness import Case, log_entries, main_title, parse_error_log
 from processes import poll_until, run
+from speechd import HungSpeechDispatcher
 from test_alerts import DOCS, EVENT, PRE, START_LINE, FakedClock, settings_file
 
 BANNER = "~~~ Tavrel Events ~~~"
@@ -26,36 +25,6 @@ ENGINE_LIMIT = 30  # seconds the program gives an engine to start and list its v
 FALLBACK = ("Spoken alerts are not working with one engine (speechd: starting the engine did not finish within "
             f"{ENGINE_LIMIT} s); now using flite.")
 PLUGINS = Path("/usr/lib/x86_64-linux-gnu/qt6/plugins/texttospeech")
-
-
-class HungSpeechDispatcher:
-    """A Unix socket that takes every connection and never says a word."""
-
-    def __init__(self, path):
-        self.path = path
-        self.accepted = 0
-        self._server = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-        self._server.bind(str(path))
-        self._server.listen(16)
-        self._connections = []
-        threading.Thread(target=self._accept, daemon=True).start()
-
-    def _accept(self):
-        while True:
-            try:
-                connection, _ = self._server.accept()
-            except OSError:
-                return
-            self._connections.append(connection)
-            self.accepted += 1
-
-    def close(self):
-        self._server.close()
-        for connection in self._connections:
-            connection.close()
-
-    def env(self):
-        return {"SPEECHD_ADDRESS": f"unix_socket:{self.path}"}
 
 
 class Uninstalled:
