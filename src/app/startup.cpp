@@ -152,7 +152,19 @@ void run_startup(const Facilities& platform) {
         shell_failure = std::current_exception();
     }
 
-    if (!step(1, "check_for_updates", [&] { return check_for_updates(documents, platform.boxes, platform.browser); }))
+    // A box closed because the program was asked to end was not closed by OK: the website then stays shut.
+    class UnlessEnding final : public Browser {
+    public:
+        explicit UnlessEnding(Browser& browser) : browser_(browser) {}
+        void open(const QString& address) override {
+            if (!run_state.ending)
+                browser_.open(address);
+        }
+
+    private:
+        Browser& browser_;
+    } update_browser(platform.browser);
+    if (!step(1, "check_for_updates", [&] { return check_for_updates(documents, platform.boxes, update_browser); }))
         return;
 
     HttpScheduleSource schedule_source(documents, platform.boxes);

@@ -15,7 +15,7 @@ import harness
 from accessibility import find_nodes, text_lines
 from harness import Case, log_entries, main_title, parse_error_log
 from processes import poll_until
-from test_startup import HINTS, PURPLE, REQUEST_ERROR_TITLE, TEXT_WAIT, StartupCase, poll_message
+from test_startup import HINTS, PURPLE, REQUEST_ERROR_TITLE, TEXT_WAIT, UPDATE_TITLE, StartupCase, poll_message
 
 MIB = 1024 * 1024
 DOCUMENT_LIMIT = 4 * MIB  # the most the program reads of one document
@@ -259,6 +259,21 @@ class SignalTest(StartupCase):
                 self.assertIsNotNone(status, f"still running after {sig.name}")
                 self.assertEqual(status, 0, f"after {sig.name} (a negative status is the signal that ended it)")
                 self.assertIsNone(case.error_log_text())
+
+    def test_termination_signal_while_a_start_up_box_waits(self):
+        # Start-up waits inside a box: the request ends the program at once, quietly, without the window, and a
+        # notice closed that way is no OK, so the website stays shut.
+        rows = [("update notice", UPDATE_TITLE, dict(docs=self.good_docs(**{"version.txt": "0.0.0"}))),
+                ("request error", REQUEST_ERROR_TITLE, dict(docs=self.good_docs(), statuses={"events.json": 500}))]
+        for name, title, setup in rows:
+            with self.subTest(name), Case(self, **setup) as case:
+                case.launch()
+                self.wait_box(case, title)
+                case.signal(signal.SIGTERM)
+                self.assertEqual(case.wait_exit(), 0, f"stderr:\n{case.stderr()}")
+                self.assertIsNone(case.error_log_text())
+                self.assertEqual(case.browser_calls(), [])
+                self.assertFalse(case.ever_shown(main_title()))
 
 
 if __name__ == "__main__":
