@@ -43,9 +43,7 @@ struct ShellWindow {
         clock::set_source(nullptr);
     }
 
-    template <typename T> T* find(const char* name) {
-        return root_->findChild<T*>(QString::fromLatin1(name));
-    }
+    template <typename T> T* find(const char* name) { return root_->findChild<T*>(QString::fromLatin1(name)); }
     // The activity log's text box.
     QTextEdit* log_view() const { return root_->findChild<QTextEdit*>(QStringLiteral("activity_log")); }
     // The blocks of the activity log as plain lines.

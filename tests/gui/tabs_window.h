@@ -29,9 +29,9 @@ inline const QStringList left_names{
     QStringLiteral("BA Flag"),       QStringLiteral("BA Job"),       QStringLiteral("BA Guild"),
     QStringLiteral("SA Solo"),       QStringLiteral("SA Party"),     QStringLiteral("Clash of the Gods")};
 inline const QStringList right_names{
-    QStringLiteral("Special Trade"),   QStringLiteral("Fence Trade"),    QStringLiteral("Capture the Flag"),
-    QStringLiteral("Styria Clash"),    QStringLiteral("Anubis & Isis"),  QStringLiteral("Selket & Neith"),
-    QStringLiteral("Haroeris & Seth"), QStringLiteral("Roc"),            QStringLiteral("Medusa"),
+    QStringLiteral("Special Trade"),   QStringLiteral("Fence Trade"),   QStringLiteral("Capture the Flag"),
+    QStringLiteral("Styria Clash"),    QStringLiteral("Anubis & Isis"), QStringLiteral("Selket & Neith"),
+    QStringLiteral("Haroeris & Seth"), QStringLiteral("Roc"),           QStringLiteral("Medusa"),
     QStringLiteral("Fortress War"),    QStringLiteral("Daily Reset")};
 
 inline QStringList names_of(const EventColumn& column) {
@@ -65,7 +65,7 @@ inline const char* const example_schedule = R"({
 // tests reach the window and these helpers by name.
 struct TabsWindow {
     void open() {
-        set_zone("Africa/Lagos"); // UTC+1 all year
+        set_zone("Africa/Lagos");             // UTC+1 all year
         fake_now = utc(2024, 5, 1, 15, 0, 0); // Wednesday 18:00:00 on the server clock
         clock::set_source(&read_fake_now);
         Globals::server_time_delay = 0;
@@ -75,8 +75,9 @@ struct TabsWindow {
         root_ = new RootWindow;
         tab_frames_ = create_tab_frames(root_);
         Globals::activity_log = create_activity_log(root_);
-        settings_ = SettingsFrame{new ObservableBool(false, root_), new VoiceBox(root_),  new ObservableBool(true, root_),
-                                  new ObservableBool(true, root_), new SecondsEntry(root_), new VolumeSlider(root_)};
+        settings_ =
+            SettingsFrame{new ObservableBool(false, root_), new VoiceBox(root_),     new ObservableBool(true, root_),
+                          new ObservableBool(true, root_),  new SecondsEntry(root_), new VolumeSlider(root_)};
         Globals::announcement_start_made = false;
         Globals::announcement_pre_made = false;
         Globals::previous_remaining_time = std::chrono::days{14};

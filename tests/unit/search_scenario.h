@@ -39,8 +39,8 @@ class Scenario final {
 public:
     Scenario(const QByteArray& document, const QByteArray& zone, double delay, tavrel::Instant now,
              const QStringList& selection)
-        : zone_(zone), schedule(tavrel::parse_schedule(document.toStdString())),
-          reading(now), delay(tavrel::seconds_to_duration(delay)) {
+        : zone_(zone), schedule(tavrel::parse_schedule(document.toStdString())), reading(now),
+          delay(tavrel::seconds_to_duration(delay)) {
         for (const QString& name : selection)
             this->selection.push_back(name.toStdString());
     }
