@@ -1,16 +1,15 @@
-// The upcoming-event searches (next two instants of the selection, one event's countdown text), their display
-// forms, start-time parsing and the Schedule tab's listing, at chosen clock readings and local zones.
+// The upcoming-event searches (next two instants of the selection, one event's countdown text) at chosen clock
+// readings, local zones and delays, over the example schedule and documents of other shapes.
 #include "core/clock.h"
 #include "core/event.h"
-#include "core/global_vars.h"
 #include "core/schedule.h"
+#include "search_scenario.h"
 #include "support/test_support.h"
 
 #include <QtTest>
 
 #include <chrono>
 #include <cstdio>
-#include <ctime>
 #include <exception>
 #include <string>
 
@@ -23,17 +22,7 @@ namespace {
 using tavrel::test::server;
 using tavrel::test::utc;
 
-// Fixture dates, checked so that a mistyped date cannot pass silently.
-constexpr sys_days monday{2024y / June / 17d};
-constexpr sys_days wednesday{2024y / June / 19d};
-constexpr sys_days thursday{2024y / June / 20d};
-constexpr sys_days saturday{2024y / October / 26d};
-constexpr sys_days sunday{2024y / June / 23d};
-constexpr sys_days spring_forward{2024y / March / 31d}; // Europe: 02:00 CET becomes 03:00 CEST at 01:00 UTC
-constexpr sys_days fall_back{2024y / October / 27d};    // Europe: 03:00 CEST becomes 02:00 CET at 01:00 UTC
-static_assert(weekday{monday} == Monday && weekday{wednesday} == Wednesday && weekday{thursday} == Thursday);
-static_assert(weekday{saturday} == Saturday && weekday{sunday} == Sunday);
-static_assert(weekday{spring_forward} == Sunday && weekday{fall_back} == Sunday);
+using namespace tavrel::test::search;
 
 // A duration as total hours, minutes and seconds ("167:00:00"), with ".ffffff" for a fraction of a second.
 QString hours(tavrel::Duration duration) {
@@ -68,45 +57,6 @@ QString countdown(const QString& before, const QString& after) {
     return before + u"\t "_s + after;
 }
 
-// Local zone, delay, clock reading, schedule and selection for one case; the zone is put back at the end.
-class Scenario final {
-public:
-    Scenario(const QByteArray& document, const QByteArray& zone, double delay, tavrel::Instant now,
-             const QStringList& selection)
-        : zone_(zone), schedule(tavrel::parse_schedule(document.toStdString())),
-          reading(now), delay(tavrel::seconds_to_duration(delay)) {
-        for (const QString& name : selection)
-            this->selection.push_back(name.toStdString());
-    }
-
-    std::optional<tavrel::NextEvents> next() const {
-        return tavrel::find_next_events(*schedule, selection, reading, delay);
-    }
-    std::optional<std::string> countdown(const std::string& name) const {
-        return tavrel::countdown_text(*schedule, name, reading, delay, tavrel::local_zone());
-    }
-
-private:
-    tavrel::test::LocalZone zone_;
-
-public:
-    std::shared_ptr<const tavrel::Schedule> schedule;
-    std::vector<std::string> selection;
-    tavrel::Instant reading;
-    tavrel::Duration delay;
-};
-
-// The example schedule, and three events listed on one other weekday only.
-const QByteArray example = R"({
-    "Ghost Hunt": {"Wednesday": ["21:00"]},
-    "Roc": {"Wednesday": ["22:00", "19:00"]},
-    "Medusa": {"Wednesday": ["20:00"], "Friday": ["21:00"]},
-    "Fortress War": {"Wednesday": ["17:00"]},
-    "Thursday Evening": {"Thursday": ["19:00"]},
-    "Friday Night": {"Friday": ["21:00"]},
-    "Thursday Early": {"Thursday": ["01:30"]}
-})"_ba;
-
 // One case of the search table; unset fields take the example setting: local zone UTC+1 without
 // daylight saving, no delay, server clock Wednesday 18:00:00 (local 16:00:00).
 struct SearchCase {
@@ -136,24 +86,9 @@ private slots:
     void search();
     void documentNotAnObject_data();
     void documentNotAnObject();
-    void lineFromSearch_data();
-    void lineFromSearch();
-    void formatDuration_data();
-    void formatDuration();
-    void nextEventsLine_data();
-    void nextEventsLine();
-    void parseTimeOfDay_data();
-    void parseTimeOfDay();
-    void scheduleListing_data();
-    void scheduleListing();
 };
 
-void TestSearch::initTestCase() {
-    // The zone database must know the zones the cases use, or every local time would silently be UTC.
-    const Scenario berlin("{}", "Europe/Berlin", 0, tavrel::Instant{}, {});
-    QCOMPARE(tavrel::test::local_offset(sys_days{2024y / January / 15d}), 3600L);
-    QCOMPARE(tavrel::test::local_offset(sys_days{2024y / July / 15d}), 7200L);
-}
+void TestSearch::initTestCase() { require_zone_database(); }
 
 void TestSearch::search_data() {
     QTest::addColumn<QByteArray>("document");
@@ -449,167 +384,6 @@ void TestSearch::documentNotAnObject() {
     // With nothing selected the schedule is not read at all.
     scenario.selection.clear();
     QCOMPARE(render(scenario.next()), u"(empty)"_s);
-}
-
-void TestSearch::lineFromSearch_data() {
-    QTest::addColumn<QStringList>("selection");
-    QTest::addColumn<QString>("line");
-    QTest::newRow("example schedule") << QStringList{u"Ghost Hunt"_s, u"Roc"_s, u"Medusa"_s}
-                                      << u"Next Event: Roc in 1:00:00 -> Medusa in 2:00:00"_s;
-    QTest::newRow("single upcoming instant: no arrow")
-        << QStringList{u"Fortress War"_s} << u"Next Event: Fortress War in 6 days, 23:00:00"_s;
-    QTest::newRow("nothing selected") << QStringList{} << u"No Events selected!"_s;
-    QTest::newRow("nothing upcoming") << QStringList{u"Daily Reset"_s} << u"No Events selected!"_s;
-}
-
-void TestSearch::lineFromSearch() {
-    QFETCH(QStringList, selection);
-    QFETCH(QString, line);
-    const Scenario scenario(example, "Etc/GMT-1", 0, server(wednesday, 18h), selection);
-    QCOMPARE(QString::fromStdString(tavrel::next_events_line(scenario.next())), line);
-}
-
-void TestSearch::formatDuration_data() {
-    QTest::addColumn<qint64>("duration");
-    QTest::addColumn<QString>("text");
-
-    const auto us = [](microseconds duration) { return qint64{duration.count()}; };
-    QTest::newRow("zero") << us(0s) << u"0:00:00"_s;
-    QTest::newRow("minutes and seconds") << us(5min + 9s) << u"0:05:09"_s;
-    QTest::newRow("two-digit hours") << us(10h) << u"10:00:00"_s;
-    QTest::newRow("last second of a day") << us(23h + 59min + 59s) << u"23:59:59"_s;
-    QTest::newRow("one day") << us(24h) << u"1 day, 0:00:00"_s;
-    QTest::newRow("one day and three hours") << us(27h) << u"1 day, 3:00:00"_s;
-    QTest::newRow("two days") << us(48h) << u"2 days, 0:00:00"_s;
-    QTest::newRow("six days and 23 hours") << us(days{6} + 23h) << u"6 days, 23:00:00"_s;
-    QTest::newRow("thirteen days") << us(days{13} + 23h + 59min + 59s) << u"13 days, 23:59:59"_s;
-    QTest::newRow("half a second") << us(5min + 9s + 500ms) << u"0:05:09.500000"_s;
-    QTest::newRow("one microsecond") << us(1us) << u"0:00:00.000001"_s;
-    QTest::newRow("a day and a microsecond") << us(24h + 1us) << u"1 day, 0:00:00.000001"_s;
-}
-
-void TestSearch::formatDuration() {
-    QFETCH(qint64, duration);
-    QFETCH(QString, text);
-    QCOMPARE(QString::fromStdString(tavrel::format_duration(tavrel::Duration{duration})), text);
-}
-
-void TestSearch::nextEventsLine_data() {
-    QTest::addColumn<bool>("found");
-    QTest::addColumn<QString>("firstNames");
-    QTest::addColumn<qint64>("firstRemaining");
-    QTest::addColumn<bool>("hasSecond");
-    QTest::addColumn<QString>("secondNames");
-    QTest::addColumn<qint64>("secondRemaining");
-    QTest::addColumn<QString>("line");
-
-    const auto us = [](microseconds duration) { return qint64{duration.count()}; };
-    QTest::newRow("empty result") << false << QString() << qint64{0} << false << QString() << qint64{0}
-                                  << u"No Events selected!"_s;
-    QTest::newRow("example schedule") << true << u"Roc"_s << us(1h) << true << u"Medusa"_s << us(2h)
-                                      << u"Next Event: Roc in 1:00:00 -> Medusa in 2:00:00"_s;
-    QTest::newRow("a group a day ahead")
-        << true << u"BA Flag, Roc"_s << us(27h) << true << u"Ghost Hunt"_s << us(29h + 30min)
-        << u"Next Event: BA Flag, Roc in 1 day, 3:00:00 -> Ghost Hunt in 1 day, 5:30:00"_s;
-    QTest::newRow("single upcoming instant") << true << u"Fortress War"_s << us(days{6} + 23h) << false << QString()
-                                             << qint64{0} << u"Next Event: Fortress War in 6 days, 23:00:00"_s;
-    QTest::newRow("fractional seconds") << true << u"Roc"_s << us(5min + 9s + 500ms) << true << u"Medusa"_s
-                                        << us(days{2} + 5min + 9s + 500ms)
-                                        << u"Next Event: Roc in 0:05:09.500000 -> Medusa in 2 days, 0:05:09.500000"_s;
-}
-
-void TestSearch::nextEventsLine() {
-    QFETCH(bool, found);
-    QFETCH(QString, firstNames);
-    QFETCH(qint64, firstRemaining);
-    QFETCH(bool, hasSecond);
-    QFETCH(QString, secondNames);
-    QFETCH(qint64, secondRemaining);
-    QFETCH(QString, line);
-
-    std::optional<tavrel::NextEvents> next;
-    if (found) {
-        next =
-            tavrel::NextEvents{firstNames.toStdString(), tavrel::Duration{firstRemaining}, std::nullopt, std::nullopt};
-        if (hasSecond) {
-            next->second_names = secondNames.toStdString();
-            next->second_remaining = tavrel::Duration{secondRemaining};
-        }
-    }
-    QCOMPARE(QString::fromStdString(tavrel::next_events_line(next)), line);
-}
-
-void TestSearch::parseTimeOfDay_data() {
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<int>("minutes"); // -1: not a valid time
-
-    QTest::newRow("midnight") << "00:00"_ba << 0;
-    QTest::newRow("last minute") << "23:59"_ba << 23 * 60 + 59;
-    QTest::newRow("two digits each") << "09:30"_ba << 9 * 60 + 30;
-    QTest::newRow("single-digit hour and minute") << "9:5"_ba << 9 * 60 + 5;
-    QTest::newRow("single-digit hour") << "9:05"_ba << 9 * 60 + 5;
-    QTest::newRow("single-digit minute") << "19:5"_ba << 19 * 60 + 5;
-    QTest::newRow("hour 24") << "24:00"_ba << -1;
-    QTest::newRow("hour 25, minute 99") << "25:99"_ba << -1;
-    QTest::newRow("minute 60") << "12:60"_ba << -1;
-    QTest::newRow("empty") << ""_ba << -1;
-    QTest::newRow("letters") << "abc"_ba << -1;
-    QTest::newRow("leading blank") << " 9:05"_ba << -1;
-    QTest::newRow("trailing letter") << "09:05x"_ba << -1;
-    QTest::newRow("trailing blank") << "09:05 "_ba << -1;
-    QTest::newRow("trailing line break") << "09:05\n"_ba << -1;
-    QTest::newRow("no colon") << "0930"_ba << -1;
-    QTest::newRow("other separator") << "09.30"_ba << -1;
-    QTest::newRow("no minute") << "09:"_ba << -1;
-    QTest::newRow("no hour") << ":30"_ba << -1;
-    QTest::newRow("colon only") << ":"_ba << -1;
-    QTest::newRow("three-digit hour") << "009:30"_ba << -1;
-    QTest::newRow("three-digit minute") << "09:300"_ba << -1;
-    QTest::newRow("seconds") << "09:30:00"_ba << -1;
-    QTest::newRow("sign") << "+9:30"_ba << -1;
-    QTest::newRow("negative minute") << "9:-5"_ba << -1;
-    QTest::newRow("Arabic-Indic digits") << "١٢:٣٠"_ba << -1;
-    QTest::newRow("full-width digits") << "１２:３０"_ba << -1;
-    QTest::newRow("embedded NUL") << QByteArray("09:3\0"
-                                                "0",
-                                                6)
-                                  << -1;
-}
-
-void TestSearch::parseTimeOfDay() {
-    QFETCH(QByteArray, text);
-    QFETCH(int, minutes);
-    const std::optional<int> parsed = tavrel::parse_time_of_day(std::string_view(text.constData(), text.size()));
-    QCOMPARE(parsed.value_or(-1), minutes);
-}
-
-void TestSearch::scheduleListing_data() {
-    QTest::addColumn<QByteArray>("document");
-    QTest::addColumn<QString>("listing");
-
-    QTest::newRow("empty document") << "{}"_ba << QString();
-    QTest::newRow("events and weekdays in document order")
-        << R"({"Roc": {"Friday": ["10:00"], "Monday": ["09:00", "22:00"]}, "Ghost Hunt": {"Sunday": ["23:59"]}})"_ba
-        << u"Roc\n  Friday: 10:00\n  Monday: 09:00, 22:00\n\nGhost Hunt\n  Sunday: 23:59\n\n"_s;
-    QTest::newRow("empty weekday map") << R"({"Roc": {}, "Medusa": {"Monday": ["09:00"]}})"_ba
-                                       << u"Roc\n\nMedusa\n  Monday: 09:00\n\n"_s;
-    QTest::newRow("weekday with an empty list") << R"({"Roc": {"Friday": []}})"_ba << u"Roc\n  Friday: \n\n"_s;
-    QTest::newRow("keys and names printed as they stand")
-        << R"({"Ägypten – Ôsiris ✓": {"Mittwoch": ["10:00"], "wednesday": ["11:00"]}})"_ba
-        << u"Ägypten – Ôsiris ✓\n  Mittwoch: 10:00\n  wednesday: 11:00\n\n"_s;
-    QTest::newRow("time texts printed as listed, entries that are not text left out")
-        << R"({"Roc": {"Monday": ["25:99", "22:00", "abc", "9:5", 1900, null, "09:05x", "10:00", "10:00"]}})"_ba
-        << u"Roc\n  Monday: 25:99, 22:00, abc, 9:5, 09:05x, 10:00, 10:00\n\n"_s;
-    QTest::newRow("wrong shapes within an event are left out")
-        << R"({"Broken": ["Monday"], "Roc": {"Monday": "09:00", "Friday": ["10:00"]}})"_ba
-        << u"Broken\n\nRoc\n  Friday: 10:00\n\n"_s;
-}
-
-void TestSearch::scheduleListing() {
-    QFETCH(QByteArray, document);
-    QFETCH(QString, listing);
-    const auto schedule = tavrel::parse_schedule(document.toStdString());
-    QCOMPARE(QString::fromStdString(tavrel::schedule_listing(*schedule)), listing);
 }
 
 QTEST_APPLESS_MAIN(TestSearch)

@@ -1,29 +1,30 @@
-// The window shell: activity log, footer, server clock and the hover popup.
+// The footer and the hover popup: the popup's place, plain text and single instance, the footer's hover texts,
+// its layout, the signature that opens the website, the server clock, and the ticker that refreshes each second.
 #include "core/clock.h"
 #include "core/global_vars.h"
 #include "gui/footer.h"
-#include "gui/settings_frame.h"
 #include "gui/ticker.h"
 #include "gui/tooltip.h"
 #include "gui/window.h"
+#include "shell_window.h"
 #include "support/build_version.h"
-#include "support/fake_facilities.h"
 #include "support/input.h"
 #include "support/test_support.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QEnterEvent>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
-#include <QTextEdit>
 
-#include <ctime>
+#include <chrono>
+#include <cstdlib>
+#include <stdexcept>
+#include <vector>
 
 using namespace tavrel;
 using namespace std::chrono_literals;
@@ -31,11 +32,9 @@ using namespace std::chrono_literals;
 namespace {
 
 using tavrel::test::fake_now;
-using tavrel::test::read_fake_now;
 using tavrel::test::set_zone;
 using tavrel::test::enter;
 using tavrel::test::leave;
-using tavrel::test::type_into;
 using tavrel::test::utc;
 
 const QString no_popup = QStringLiteral("<no popup>");
@@ -59,22 +58,12 @@ int open_popups() {
 
 } // namespace
 
-class TestShell final : public QObject {
+class TestFooter final : public QObject, private test::ShellWindow {
     Q_OBJECT
 
 private slots:
-    void init();
-    void cleanup();
-
-    void banner_is_first_line_without_stamp();
-    void stamps_data();
-    void stamps();
-    void stamp_follows_local_clock_while_footer_follows_server_clock();
-    void line_break_starts_line_without_stamp();
-    void colours_data();
-    void colours();
-    void log_is_read_only();
-    void newest_line_in_view();
+    void init() { open(); }
+    void cleanup() { close(); }
 
     void popup_position_data();
     void popup_position();
@@ -91,185 +80,9 @@ private slots:
     void server_clock_data();
     void server_clock();
     void ticker_runs_each_second_in_order_and_survives_a_failure();
-
-private:
-    template <typename T> T* find(const char* name) {
-        return root_->findChild<T*>(QString::fromLatin1(name));
-    }
-    // The activity log's text box.
-    QTextEdit* log_view() const { return root_->findChild<QTextEdit*>(QStringLiteral("activity_log")); }
-    // The blocks of the activity log as plain lines.
-    QStringList log_lines() const { return log_view()->toPlainText().split(QLatin1Char('\n')); }
-
-    test::FakePlatform platform_;
-    RootWindow* root_ = nullptr;
-    ObservableText* str_server_time_ = nullptr;
-    tavrel::test::LocalZone zone_restorer_; // puts the local zone back when the tests end
 };
 
-void TestShell::init() {
-    set_zone("UTC");
-    fake_now = utc(2024, 5, 1, 10, 0, 0);
-    clock::set_source(&read_fake_now);
-    Globals::server_time_delay = 0;
-
-    root_ = new RootWindow;
-    create_tab_frames(root_);
-    Globals::activity_log = create_activity_log(root_);
-    platform_.browser.opened.clear();
-    str_server_time_ = create_footer(platform_.record(), root_, EventColumn{}, EventColumn{}, SettingsFrame{});
-}
-
-void TestShell::cleanup() {
-    ToolTip::hide();
-    delete root_;
-    root_ = nullptr;
-    Globals::activity_log = nullptr;
-    Globals::server_time_delay = 0;
-    clock::set_source(nullptr);
-}
-
-void TestShell::banner_is_first_line_without_stamp() {
-    QCOMPARE(log_lines(), QStringList{QStringLiteral("~~~ Tavrel Events ~~~")});
-    add_activity(QStringLiteral("first entry"));
-    QCOMPARE(log_lines(), (QStringList{QStringLiteral("~~~ Tavrel Events ~~~"), QStringLiteral("[10:00:00] first entry")}));
-}
-
-void TestShell::stamps_data() {
-    QTest::addColumn<QByteArray>("zone");
-    QTest::addColumn<Instant>("now");
-    QTest::addColumn<double>("delay");
-    QTest::addColumn<double>("adjust");
-    QTest::addColumn<QString>("stamp");
-
-    QTest::newRow("plain") << QByteArray("UTC") << utc(2024, 5, 1, 12, 59, 59) << 0.0 << 0.0
-                           << QStringLiteral("[12:59:59] ");
-    QTest::newRow("adjust 1 s at 12:59:59") << QByteArray("UTC") << utc(2024, 5, 1, 12, 59, 59) << 0.0 << 1.0
-                                            << QStringLiteral("[13:00:00] ");
-    QTest::newRow("adjust over midnight") << QByteArray("UTC") << utc(2024, 5, 1, 23, 59, 59) << 0.0 << 1.0
-                                          << QStringLiteral("[00:00:00] ");
-    QTest::newRow("fraction of a second") << QByteArray("UTC") << utc(2024, 5, 1, 12, 59, 59, 600ms) << 0.0 << 0.5
-                                          << QStringLiteral("[13:00:00] ");
-    QTest::newRow("single-digit hour") << QByteArray("UTC") << utc(2024, 5, 1, 7, 5, 9) << 0.0 << 0.0
-                                       << QStringLiteral("[07:05:09] ");
-    QTest::newRow("Berlin summer time") << QByteArray("Europe/Berlin") << utc(2024, 7, 1, 10, 59, 59) << 0.0 << 1.0
-                                        << QStringLiteral("[13:00:00] ");
-    QTest::newRow("New York winter time") << QByteArray("America/New_York") << utc(2024, 1, 15, 15, 30, 0) << 0.0
-                                          << 0.0 << QStringLiteral("[10:30:00] ");
-    QTest::newRow("server-time delay not applied") << QByteArray("UTC") << utc(2024, 5, 1, 10, 0, 0) << 3600.0
-                                                   << 0.0 << QStringLiteral("[10:00:00] ");
-}
-
-void TestShell::stamps() {
-    QFETCH(QByteArray, zone);
-    QFETCH(Instant, now);
-    QFETCH(double, delay);
-    QFETCH(double, adjust);
-    QFETCH(QString, stamp);
-
-    set_zone(zone);
-    fake_now = now;
-    Globals::server_time_delay = delay;
-    add_activity(QStringLiteral("entry"), adjust);
-    QCOMPARE(log_lines().constLast(), stamp + QStringLiteral("entry"));
-}
-
-void TestShell::stamp_follows_local_clock_while_footer_follows_server_clock() {
-    set_zone("UTC");
-    fake_now = utc(2024, 5, 1, 10, 0, 0);
-    add_activity(QStringLiteral("entry"));
-    update_footer(str_server_time_);
-
-    QCOMPARE(log_lines().constLast(), QStringLiteral("[10:00:00] entry"));
-    QCOMPARE(str_server_time_->get(), QStringLiteral("Server Time: 13:00:00"));
-    QCOMPARE(find<QLabel>("label_server_time")->text(), QStringLiteral("Server Time: 13:00:00"));
-}
-
-void TestShell::line_break_starts_line_without_stamp() {
-    add_activity(QStringLiteral("Events schedule loaded:\nhttps://example.invalid/events.json"));
-    add_activity(QStringLiteral("next"));
-    QCOMPARE(log_lines(), (QStringList{QStringLiteral("~~~ Tavrel Events ~~~"),
-                                       QStringLiteral("[10:00:00] Events schedule loaded:"),
-                                       QStringLiteral("https://example.invalid/events.json"),
-                                       QStringLiteral("[10:00:00] next")}));
-}
-
-void TestShell::colours_data() {
-    QTest::addColumn<QString>("colour"); // empty: the default
-    QTest::addColumn<QColor>("expected");
-
-    QTest::newRow("default") << QString() << QColor(0, 0, 0);
-    QTest::newRow("black") << QStringLiteral("black") << QColor(0, 0, 0);
-    QTest::newRow("blue") << QStringLiteral("blue") << QColor(0, 0, 255);
-    QTest::newRow("purple") << QStringLiteral("purple") << QColor(128, 0, 128);
-}
-
-void TestShell::colours() {
-    QFETCH(QString, colour);
-    QFETCH(QColor, expected);
-
-    // An earlier entry in another colour must not leak into this one.
-    add_activity(QStringLiteral("earlier"), 0, QStringLiteral("purple"));
-    add_activity(QStringLiteral("earlier"), 0, QStringLiteral("blue"));
-    if (colour.isEmpty())
-        add_activity(QStringLiteral("first line\nsecond line"));
-    else
-        add_activity(QStringLiteral("first line\nsecond line"), 0, colour);
-
-    // The whole entry, time stamp included, over both of its lines.
-    const QTextDocument* document = log_view()->document();
-    const int first = document->blockCount() - 2;
-    QCOMPARE(document->findBlockByNumber(first).text(), QStringLiteral("[10:00:00] first line"));
-    for (QTextBlock block = document->findBlockByNumber(first); block.isValid(); block = block.next()) {
-        int covered = 0;
-        for (auto fragment = block.begin(); !fragment.atEnd(); ++fragment) {
-            const QTextFragment part = fragment.fragment();
-            const QBrush brush = part.charFormat().foreground();
-            QVERIFY2(brush.style() != Qt::NoBrush, qPrintable(part.text()));
-            QCOMPARE(brush.color(), expected);
-            covered += part.length();
-        }
-        QCOMPARE(covered, block.text().size());
-    }
-}
-
-void TestShell::log_is_read_only() {
-    QTextEdit* log = log_view();
-    add_activity(QStringLiteral("entry"));
-    QVERIFY(log->isReadOnly());
-    const QString before = log->toPlainText();
-
-    type_into(log);
-    QCOMPARE(log->toPlainText(), before);
-
-    // Writing an entry leaves it read-only.
-    add_activity(QStringLiteral("another"));
-    QVERIFY(log->isReadOnly());
-}
-
-void TestShell::newest_line_in_view() {
-    root_->resize(500, 400);
-    root_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(root_));
-    QTextEdit* log = log_view();
-    QScrollBar* bar = log->verticalScrollBar();
-
-    for (int i = 0; i < 60; ++i)
-        add_activity(QStringLiteral("entry %1").arg(i));
-    QVERIFY(bar->maximum() > bar->minimum());
-    QCOMPARE(bar->value(), bar->maximum());
-
-    // Scrolled back by the user, a new entry brings the end into view again.
-    bar->setValue(bar->minimum());
-    add_activity(QStringLiteral("newest"));
-    QCOMPARE(bar->value(), bar->maximum());
-    QTextCursor end(log->document());
-    end.movePosition(QTextCursor::End);
-    QVERIFY(log->viewport()->rect().contains(log->cursorRect(end)));
-    QCOMPARE(log_lines().constLast(), QStringLiteral("[10:00:00] newest"));
-}
-
-void TestShell::popup_position_data() {
+void TestFooter::popup_position_data() {
     QTest::addColumn<QString>("widget");
     QTest::newRow("signature label") << QStringLiteral("label_signature");
     QTest::newRow("server clock label") << QStringLiteral("label_server_time");
@@ -277,7 +90,7 @@ void TestShell::popup_position_data() {
     QTest::newRow("activity log") << QStringLiteral("activity_log");
 }
 
-void TestShell::popup_position() {
+void TestFooter::popup_position() {
     QFETCH(QString, widget);
     root_->resize(600, 400);
     root_->move(140, 90);
@@ -297,7 +110,7 @@ void TestShell::popup_position() {
     QVERIFY(popup->windowFlags().testFlag(Qt::FramelessWindowHint));
 }
 
-void TestShell::popup_text_is_plain_data() {
+void TestFooter::popup_text_is_plain_data() {
     QTest::addColumn<QString>("text");
     QTest::newRow("markup") << QStringLiteral("<b>x</b>");
     QTest::newRow("entity") << QStringLiteral("Tom &amp; Jerry");
@@ -305,7 +118,7 @@ void TestShell::popup_text_is_plain_data() {
     QTest::newRow("ampersand") << QStringLiteral("Anubis & Isis");
 }
 
-void TestShell::popup_text_is_plain() {
+void TestFooter::popup_text_is_plain() {
     QFETCH(QString, text);
     QWidget* owner = find<QLabel>("label_signature");
     ToolTip::show(owner, text);
@@ -317,7 +130,7 @@ void TestShell::popup_text_is_plain() {
     QVERIFY(label->alignment().testFlag(Qt::AlignLeft));
 }
 
-void TestShell::hide_without_popup_and_twice() {
+void TestFooter::hide_without_popup_and_twice() {
     QVERIFY(!ToolTip::tooltip);
     ToolTip::hide();
     QVERIFY(!ToolTip::tooltip);
@@ -339,7 +152,7 @@ void TestShell::hide_without_popup_and_twice() {
     QCOMPARE(popup_text(), QStringLiteral("again"));
 }
 
-void TestShell::second_show_leaves_one_popup() {
+void TestFooter::second_show_leaves_one_popup() {
     root_->show();
     QVERIFY(QTest::qWaitForWindowExposed(root_));
     ToolTip::show(find<QPushButton>("btn_save_config"), QStringLiteral("one"));
@@ -352,7 +165,7 @@ void TestShell::second_show_leaves_one_popup() {
     QTRY_COMPARE(open_popups(), 0);
 }
 
-void TestShell::footer_hover_texts_data() {
+void TestFooter::footer_hover_texts_data() {
     QTest::addColumn<QString>("widget");
     QTest::addColumn<QString>("text"); // empty: no popup; "{cwd}" stands for the working directory
 
@@ -373,7 +186,7 @@ void TestShell::footer_hover_texts_data() {
                                       Globals::website;
 }
 
-void TestShell::footer_hover_texts() {
+void TestFooter::footer_hover_texts() {
     QFETCH(QString, widget);
     QFETCH(QString, text);
 
@@ -396,7 +209,7 @@ void TestShell::footer_hover_texts() {
     QVERIFY(closed);
 }
 
-void TestShell::footer_layout() {
+void TestFooter::footer_layout() {
     root_->resize(700, 400);
     root_->show();
     QVERIFY(QTest::qWaitForWindowExposed(root_));
@@ -443,7 +256,7 @@ void TestShell::footer_layout() {
     }
 }
 
-void TestShell::signature_press_data() {
+void TestFooter::signature_press_data() {
     QTest::addColumn<Qt::MouseButton>("button");
     QTest::addColumn<bool>("opens");
     QTest::newRow("left") << Qt::LeftButton << true;
@@ -451,7 +264,7 @@ void TestShell::signature_press_data() {
     QTest::newRow("middle") << Qt::MiddleButton << false;
 }
 
-void TestShell::signature_press() {
+void TestFooter::signature_press() {
     QFETCH(Qt::MouseButton, button);
     QFETCH(bool, opens);
 
@@ -461,7 +274,7 @@ void TestShell::signature_press() {
     QCOMPARE(platform_.browser.opened, opens ? QStringList{Globals::website} : QStringList());
 }
 
-void TestShell::server_clock_data() {
+void TestFooter::server_clock_data() {
     QTest::addColumn<QByteArray>("zone");
     QTest::addColumn<Instant>("now");
     QTest::addColumn<double>("delay");
@@ -481,7 +294,7 @@ void TestShell::server_clock_data() {
                                     << QStringLiteral("Server Time: 13:01:01");
 }
 
-void TestShell::server_clock() {
+void TestFooter::server_clock() {
     QFETCH(QByteArray, zone);
     QFETCH(Instant, now);
     QFETCH(double, delay);
@@ -495,7 +308,7 @@ void TestShell::server_clock() {
     QCOMPARE(find<QLabel>("label_server_time")->text(), text);
 }
 
-void TestShell::ticker_runs_each_second_in_order_and_survives_a_failure() {
+void TestFooter::ticker_runs_each_second_in_order_and_survives_a_failure() {
     clock::set_source(nullptr);
     struct Run {
         QString what;
@@ -522,5 +335,5 @@ void TestShell::ticker_runs_each_second_in_order_and_survives_a_failure() {
     }
 }
 
-QTEST_MAIN(TestShell)
-#include "test_shell.moc"
+QTEST_MAIN(TestFooter)
+#include "test_footer.moc"
