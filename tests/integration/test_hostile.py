@@ -15,7 +15,7 @@ import harness
 from accessibility import find_nodes, text_lines
 from harness import Case, log_entries, main_title, parse_error_log
 from processes import poll_until
-from test_startup import HINTS, PURPLE, REQUEST_ERROR_TITLE, TEXT_WAIT, UPDATE_TITLE, StartupCase, poll_message
+from startup_checks import HINTS, PURPLE, REQUEST_ERROR_TITLE, TEXT_WAIT, UPDATE_TITLE, StartupCase, poll_message
 
 MIB = 1024 * 1024
 DOCUMENT_LIMIT = 4 * MIB  # the most the program reads of one document

@@ -12,8 +12,6 @@ import harness
 from harness import Case, main_title
 from processes import poll_until
 from startup_checks import REQUEST_ERROR_TITLE, TEXT_WAIT, UPDATE_LINES, UPDATE_TITLE, StartupCase, stepped_version
-# test_hostile.py imports these from here.
-from startup_checks import HINTS, PURPLE, poll_message  # noqa: F401
 
 
 class VersionCheckTest(StartupCase):
