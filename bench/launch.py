@@ -142,8 +142,11 @@ class Display:
         self.env = dict(os.environ, DISPLAY=self.name)
 
     def watch_map(self, title):
-        """An event set once a window titled `title` is mapped; its `at` is the monotonic time of the map."""
+        """An event set once a window titled `title` is mapped; its `at` is the monotonic time of the map. Returns
+        once the watcher is seen listening: it has reported the map of a probe window of its own."""
         event = threading.Event()
+        listening = threading.Event()
+        probe_title = f"bench-probe-{time.monotonic_ns()}"
         xev = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"], env=self.env,
                                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True)
 
@@ -155,15 +158,25 @@ class Display:
                     wid = detail.split(b"window ")[-1].split(b",")[0].strip().decode()
                     name = subprocess.run(["xprop", "-id", wid, "WM_NAME"], env=self.env,
                                           capture_output=True).stdout.decode(errors="replace")
-                    if f'"{title}"' in name:
+                    if f'"{probe_title}"' in name:
+                        listening.set()
+                    elif f'"{title}"' in name:
                         event.at = at
                         event.set()
                         break
             xev.kill()
             xev.wait()
         threading.Thread(target=follow, daemon=True).start()
-        # xev selects its events before it prints anything; wait for it to be listening.
-        time.sleep(0.3)
+        # xev prints nothing when it starts listening: a probe window is mapped until xev reports it.
+        deadline = time.monotonic() + 60
+        while not listening.is_set() and time.monotonic() < deadline:
+            probe = subprocess.Popen(["xmessage", "-title", probe_title, "probe"], env=self.env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            listening.wait(1.0)
+            probe.kill()
+            probe.wait()
+        if not listening.is_set():
+            raise RuntimeError("xev did not start listening within 60 s")
         return event
 
     def stop(self):
