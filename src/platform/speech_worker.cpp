@@ -146,10 +146,10 @@ void SpeechWorker::run(std::stop_token stop, MessageQueue& queue) {
     report_failures_since(failures_before_set_up);
 
     for (;;) {
-        const std::optional<std::string> taken = queue.take(stop);
+        const std::optional<SpokenText> taken = queue.take(stop);
         if (!taken)
             return;
-        const QString text = QString::fromStdString(*taken);
+        const QString text = QString::fromStdString(taken->text);
         const qsizetype failures_before = failures.size();
         while (!gave_up && !stop.stop_requested()) {
             if (!host && !open_engine()) {
