@@ -1,8 +1,12 @@
 // Desktop notifications over a fake notification service: the capabilities asked once before the first
 // notification, bodies escaped only for a service that reads markup, what each notification carries, notifications
 // kept while the capabilities are asked, and one report, then silence, when the service fails or does not answer
-// in time.
+// in time; and how start-up hands unspoken alerts to the notifier and its failure to the activity log.
+#include "app/startup.h"
+#include "core/activity_log.h"
+#include "core/global_vars.h"
 #include "platform/desktop_notifier.h"
+#include "support/fake_facilities.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -80,6 +84,7 @@ private slots:
     void long_bodies_are_cut();
     void one_report_then_silence_data();
     void one_report_then_silence();
+    void unspoken_alerts_reach_the_notifier();
 };
 
 void TestNotifier::capabilities_first_then_each_notification_data() {
@@ -198,6 +203,32 @@ void TestNotifier::one_report_then_silence() {
     QTest::qWait(400);
     QCOMPARE(rig.calls.size(), calls);
     QCOMPARE(rig.unavailable->count(), 1);
+}
+
+// Start-up's connection: an alert speech could not say goes out with the program's name as its summary; the
+// notifier's failure becomes one red line.
+void TestNotifier::unspoken_alerts_reach_the_notifier() {
+    test::FakeSpeech speech;
+    test::FakeNotifier notifier;
+    ActivityLog log;
+    Globals::activity_log = &log;
+    QSignalSpy lines(&log, &ActivityLog::line_added);
+    notify_unspoken_alerts(speech, notifier);
+
+    speech.publish_report(u"Spoken alerts are not working (flite: no audio device). "
+                          u"Alerts are shown here only until the program is restarted."_s);
+    QCOMPARE(notifier.sent, QStringList{});
+    speech.publish_unspoken(u"Ghost Hunt will start in 15 seconds..."_s);
+    speech.publish_unspoken(u"Ghost Hunt has started..."_s);
+    QCOMPARE(notifier.sent, (QStringList{u"Tavrel Events|Ghost Hunt will start in 15 seconds..."_s,
+                                         u"Tavrel Events|Ghost Hunt has started..."_s}));
+    QCOMPARE(lines.count(), 0);
+    notifier.fail(u"no session bus: nothing listens"_s);
+    QCOMPARE(lines.count(), 1);
+    QVERIFY(lines.at(0).at(0).toString().endsWith(
+        u"] Desktop notifications are not available (no session bus: nothing listens)."_s));
+    QCOMPARE(lines.at(0).at(1).toString(), u"red"_s);
+    Globals::activity_log = nullptr;
 }
 
 QTEST_GUILESS_MAIN(TestNotifier)
