@@ -118,7 +118,9 @@ std::uint64_t DesktopNotifier::start_call() {
     return id;
 }
 
-bool DesktopNotifier::end_call(std::uint64_t id) { return waiting_.erase(id) > 0; }
+bool DesktopNotifier::end_call(std::uint64_t id) {
+    return waiting_.erase(id) > 0;
+}
 
 void DesktopNotifier::fail(const QString& why) {
     if (state_ == State::failed)

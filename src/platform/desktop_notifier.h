@@ -19,7 +19,7 @@ namespace tavrel {
 // One notification as the desktop's notification service takes it.
 struct DesktopNotification {
     QString app_name;
-    QString icon;          // an icon name: the desktop entry's
+    QString icon; // an icon name: the desktop entry's
     QString summary;
     QString body;          // escaped where the service reads markup
     QString desktop_entry; // the desktop entry's name, without ".desktop"

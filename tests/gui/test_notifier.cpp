@@ -93,9 +93,8 @@ void TestNotifier::capabilities_first_then_each_notification_data() {
     QTest::addColumn<QString>("sent");
     const QString plain = u"Anubis & Isis, <Roc> will start in 5 seconds..."_s;
     QTest::newRow("plain-text service") << QStringList{u"body"_s, u"actions"_s} << plain << plain;
-    QTest::newRow("markup service")
-        << QStringList{u"body"_s, u"body-markup"_s, u"icon-static"_s} << plain
-        << u"Anubis &amp; Isis, &lt;Roc&gt; will start in 5 seconds..."_s;
+    QTest::newRow("markup service") << QStringList{u"body"_s, u"body-markup"_s, u"icon-static"_s} << plain
+                                    << u"Anubis &amp; Isis, &lt;Roc&gt; will start in 5 seconds..."_s;
     QTest::newRow("entities already in the text stay text")
         << QStringList{u"body-markup"_s} << u"Roc &amp; <b>"_s << u"Roc &amp;amp; &lt;b&gt;"_s;
     QTest::newRow("no capabilities") << QStringList{} << plain << plain;

@@ -309,8 +309,10 @@ void TestSpeechWorker::unspoken_alerts_are_reported_once_each_data() {
     QTest::newRow("both fail at alert 2") << u"fails on 3"_s << u"fails on 1"_s << QStringList{u"1a"_s, u"1b"_s}
                                           << QStringList{u"2 two"_s, u"3 three"_s};
     QTest::newRow("the last engine fails after speaking")
-        << u"create fails"_s << u"fails on 3"_s << QStringList{u"1a"_s, u"1b"_s} << QStringList{u"2 two"_s, u"3 three"_s};
-    QTest::newRow("the only engine that starts fails at once") << u"create fails"_s << u"fails on 1"_s << QStringList{} << alerts;
+        << u"create fails"_s << u"fails on 3"_s << QStringList{u"1a"_s, u"1b"_s}
+        << QStringList{u"2 two"_s, u"3 three"_s};
+    QTest::newRow("the only engine that starts fails at once")
+        << u"create fails"_s << u"fails on 1"_s << QStringList{} << alerts;
 }
 
 void TestSpeechWorker::unspoken_alerts_are_reported_once_each() {

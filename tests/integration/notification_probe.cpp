@@ -16,8 +16,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: notification_probe BODY\n");
         return 2;
     }
-    auto notifier = tavrel::make_desktop_notifier(QStringLiteral("Tavrel Events"),
-                                                  QStringLiteral("net.example.tavrel_events"));
+    auto notifier =
+        tavrel::make_desktop_notifier(QStringLiteral("Tavrel Events"), QStringLiteral("net.example.tavrel_events"));
     int ticks = 0;
     QTimer ticker;
     QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });

@@ -244,7 +244,8 @@ void TestAlerts::announcer_reads_ticks_per_name() {
 
     roc.set(false);
     const std::string start_line = "BA Flag, Roc, Medusa, Lunar Festival, Anubis & Isis has started...";
-    tavrel::start_announcer("BA Flag, Roc, Medusa, Lunar Festival, Anubis & Isis", left, right, 1s, true, start_line);
+    tavrel::start_announcer("BA Flag, Roc, Medusa, Lunar Festival, Anubis & Isis", left, right, 1s, true,
+                            start_line);
     QVERIFY(tavrel::wait_for_announcers(30s));
     const tavrel::AlertTag start_alert{pre_alert.number + 1, start_line};
     QCOMPARE(drain_tagged(tavrel::message_queue),

@@ -42,18 +42,19 @@ public:
     }
 
     void get_capabilities(std::function<void(const QStringList&)> answered, Failed failed) override {
-        call(QStringLiteral("GetCapabilities"), {},
-             [answered = std::move(answered)](const QDBusMessage& reply) {
-                 answered(reply.arguments().value(0).toStringList());
-             },
-             std::move(failed));
+        call(
+            QStringLiteral("GetCapabilities"), {},
+            [answered = std::move(answered)](const QDBusMessage& reply) {
+                answered(reply.arguments().value(0).toStringList());
+            },
+            std::move(failed));
     }
 
     void notify(const DesktopNotification& n, std::function<void()> answered, Failed failed) override {
         const QVariantMap hints{{QStringLiteral("desktop-entry"), n.desktop_entry}};
-        call(QStringLiteral("Notify"),
-             {n.app_name, 0u, n.icon, n.summary, n.body, QStringList{}, hints, n.timeout_ms},
-             [answered = std::move(answered)](const QDBusMessage&) { answered(); }, std::move(failed));
+        call(
+            QStringLiteral("Notify"), {n.app_name, 0u, n.icon, n.summary, n.body, QStringList{}, hints, n.timeout_ms},
+            [answered = std::move(answered)](const QDBusMessage&) { answered(); }, std::move(failed));
     }
 
 private:
@@ -129,12 +130,11 @@ private:
     }
 
     void send(Call c) {
-        QDBusMessage message =
-            QDBusMessage::createMethodCall(service_name, service_path, service_name, c.method);
+        QDBusMessage message = QDBusMessage::createMethodCall(service_name, service_path, service_name, c.method);
         message.setArguments(c.arguments);
         // The notifier's own limit comes first; the bus's, a little later, only lets go of the pending call.
-        const auto watcher = new QDBusPendingCallWatcher(
-            bus_->asyncCall(message, int(answer_limit_.count()) + 1000), this);
+        const auto watcher =
+            new QDBusPendingCallWatcher(bus_->asyncCall(message, int(answer_limit_.count()) + 1000), this);
         connect(watcher, &QDBusPendingCallWatcher::finished, this,
                 [answered = std::move(c.answered), failed = std::move(c.failed)](QDBusPendingCallWatcher* done) {
                     done->deleteLater();
