@@ -22,6 +22,7 @@
 #include "platform/failure_description.h"
 #include "platform/http.h"
 #include "platform/message_box.h"
+#include "platform/notifier.h"
 #include "platform/schedule_source.h"
 #include "platform/speech.h"
 #include "platform/termination.h"
@@ -211,6 +212,7 @@ void run_startup(const Facilities& platform) {
         if (const std::optional<Duration> off = schedule_source.clock_difference())
             add_activity(QString::fromStdString(clock_warning_text(*off)), 0, QStringLiteral("red"));
         report_speech_trouble(platform.speech);
+        notify_unspoken_alerts(platform.speech, platform.notifier);
     });
     // The first run of each refresh lies inside the guard; from the next whole second on the ticker runs them,
     // in this order.
@@ -240,6 +242,18 @@ void run_startup(const Facilities& platform) {
 }
 
 } // namespace
+
+void notify_unspoken_alerts(Speech& speech, Notifier& notifier) {
+    QObject::connect(&speech, &Speech::alert_unspoken, &notifier, [&notifier](const QString& line) {
+        run_handler("alert notification", [&] { notifier.notify(Globals::application_name, line); });
+    });
+    QObject::connect(&notifier, &Notifier::unavailable, Globals::activity_log, [](const QString& why) {
+        run_handler("notification failure", [&] {
+            add_activity(QStringLiteral("Desktop notifications are not available (") + why + QStringLiteral(")."), 0,
+                         QStringLiteral("red"));
+        });
+    });
+}
 
 bool check_for_updates(DocumentDownloads& documents, MessageBoxes& boxes, Browser& browser) {
     if (parse_version_text(documents.fetch(Document::version).text()) == Globals::application_version)

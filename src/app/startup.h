@@ -6,7 +6,9 @@ namespace tavrel {
 class DocumentDownloads;
 class Browser;
 class MessageBoxes;
+class Notifier;
 class RootWindow;
+class Speech;
 struct Facilities;
 
 // Runs the start-up sequence under its failure guard, then the event loop, and returns the exit status: 0 for
@@ -20,5 +22,10 @@ bool check_for_updates(DocumentDownloads& documents, MessageBoxes& boxes, Browse
 
 // The window's close handler: the closing line, then the window goes and the event loop ends.
 void on_close(RootWindow* root);
+
+// From the moment speech stops working, each alert it could not say goes to the desktop as a notification, so
+// that it reaches a player whose game hides this window; a desktop that cannot show them gets one red line in the
+// activity log. Start-up connects this before speech starts.
+void notify_unspoken_alerts(Speech& speech, Notifier& notifier);
 
 } // namespace tavrel

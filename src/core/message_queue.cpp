@@ -3,34 +3,34 @@
 
 namespace tavrel {
 
-void MessageQueue::put(std::string text) {
+void MessageQueue::put(std::string text, AlertTag alert) {
     {
         const std::lock_guard lock(mutex_);
-        texts_.push_back(std::move(text));
+        texts_.push_back({std::move(text), std::move(alert)});
     }
     available_.notify_one();
 }
 
-std::string MessageQueue::pop() {
-    std::string text = std::move(texts_.front());
+SpokenText MessageQueue::pop() {
+    SpokenText text = std::move(texts_.front());
     texts_.pop_front();
     return text;
 }
 
-std::string MessageQueue::take() {
+SpokenText MessageQueue::take() {
     std::unique_lock lock(mutex_);
     available_.wait(lock, [this] { return !texts_.empty(); });
     return pop();
 }
 
-std::optional<std::string> MessageQueue::take_for(std::chrono::milliseconds limit) {
+std::optional<SpokenText> MessageQueue::take_for(std::chrono::milliseconds limit) {
     std::unique_lock lock(mutex_);
     if (!available_.wait_for(lock, limit, [this] { return !texts_.empty(); }))
         return std::nullopt;
     return pop();
 }
 
-std::optional<std::string> MessageQueue::take(std::stop_token stop) {
+std::optional<SpokenText> MessageQueue::take(std::stop_token stop) {
     std::unique_lock lock(mutex_);
     if (!available_.wait(lock, stop, [this] { return !texts_.empty(); }))
         return std::nullopt;

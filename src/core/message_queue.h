@@ -1,8 +1,10 @@
-// The unbounded first-in-first-out queue of texts to be spoken, safe to use from any thread.
+// The unbounded first-in-first-out queue of texts to be spoken, safe to use from any thread. Each text carries
+// the alert it was posted for, so that whoever speaks it can say which alert went unspoken.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <optional>
@@ -11,22 +13,36 @@
 
 namespace tavrel {
 
+// The alert a text belongs to: its number, counted from 1 in the order the alerts were made (0: no alert), and its
+// activity line without the time stamp. The texts of one alert share it.
+struct AlertTag {
+    std::uint64_t number = 0;
+    std::string line;
+    friend bool operator==(const AlertTag&, const AlertTag&) = default;
+};
+
+struct SpokenText {
+    std::string text;
+    AlertTag alert;
+    friend bool operator==(const SpokenText&, const SpokenText&) = default;
+};
+
 class MessageQueue final {
 public:
-    void put(std::string text);
+    void put(std::string text, AlertTag alert = {});
     // Waits until a text is there and takes it.
-    std::string take();
+    SpokenText take();
     // Takes the oldest text, waiting at most `limit` for one; nothing when none came.
-    std::optional<std::string> take_for(std::chrono::milliseconds limit);
+    std::optional<SpokenText> take_for(std::chrono::milliseconds limit);
     // Waits until a text is there and takes it; nothing once a stop is requested.
-    std::optional<std::string> take(std::stop_token stop);
+    std::optional<SpokenText> take(std::stop_token stop);
 
 private:
-    std::string pop();
+    SpokenText pop();
 
     mutable std::mutex mutex_;
     std::condition_variable_any available_;
-    std::deque<std::string> texts_;
+    std::deque<SpokenText> texts_;
 };
 
 // The one queue between the announcers and the speech worker; created empty when the program loads.

@@ -21,12 +21,15 @@ void run_alert_trigger(const std::optional<NextEvents>& next, const EventColumn&
     Globals::previous_remaining_time = decision.flags.previous_remaining_time;
 
     for (const Alert& alert : decision.alerts) {
-        // The start alert's announcer starts before its line, the pre alert's after it.
+        // The start alert's announcer starts before its line, the pre alert's after it. The announcer's texts
+        // carry the line, which stands for the alert wherever speech cannot say it.
         if (alert.start_mode)
-            start_announcer(next->first_names, event_data_left, event_data_right, alert.pre_announce_time, true);
+            start_announcer(next->first_names, event_data_left, event_data_right, alert.pre_announce_time, true,
+                            alert.line);
         add_activity(QString::fromStdString(alert.line), alert.adjust_time);
         if (!alert.start_mode)
-            start_announcer(next->first_names, event_data_left, event_data_right, alert.pre_announce_time, false);
+            start_announcer(next->first_names, event_data_left, event_data_right, alert.pre_announce_time, false,
+                            alert.line);
     }
 }
 

@@ -1,10 +1,13 @@
 // The real facilities, made in one place.
 #include "facilities.h"
 
+#include "core/global_vars.h"
+
 #include "platform/browser.h"
 #include "platform/client_windows.h"
 #include "platform/http.h"
 #include "platform/message_box.h"
+#include "platform/notifier.h"
 #include "platform/speech.h"
 #include "platform/tray_icon.h"
 
@@ -17,7 +20,9 @@ struct PlatformFacilities::Parts {
     std::unique_ptr<Speech> speech = make_system_speech();
     std::unique_ptr<TrayIcons> tray = make_tray_icons();
     std::unique_ptr<WindowList> windows = make_window_list();
-    Facilities record{*http, *boxes, *browser, *speech, *tray, *windows};
+    std::unique_ptr<Notifier> notifier =
+        make_desktop_notifier(Globals::application_name, QString::fromLatin1(build_config::desktop_id));
+    Facilities record{*http, *boxes, *browser, *speech, *tray, *windows, *notifier};
 };
 
 PlatformFacilities::PlatformFacilities() : parts_(std::make_unique<Parts>()) {}

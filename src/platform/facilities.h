@@ -11,6 +11,7 @@ namespace tavrel {
 class Browser;
 class HttpClient;
 class MessageBoxes;
+class Notifier;
 class Speech;
 class TrayIcons;
 class WindowList;
@@ -22,12 +23,14 @@ struct Facilities {
     Speech& speech;
     TrayIcons& tray;
     WindowList& windows;
+    Notifier& notifier;
     // The source of "now"; nullptr for the computer's clock.
     clock::Source clock = nullptr;
 };
 
 // The real facilities of the platform the program was built for. Made on the interface thread once the
-// application object exists; the speech engine starts listing its voices at once.
+// application object exists; the speech engine starts listing its voices at once, while the desktop's
+// notification service is first reached when a notification is sent.
 class PlatformFacilities final {
 public:
     PlatformFacilities();

@@ -29,6 +29,8 @@ void Speech::publish_report(const QString& line) {
     emit reported(line);
 }
 
+void Speech::publish_unspoken(const QString& line) { emit alert_unspoken(line); }
+
 namespace {
 
 // The worker runs on a thread of this object's, named for debuggers, from creation until the object is destroyed.
@@ -42,6 +44,10 @@ public:
                       [this](const QStringList& names) { on_interface_thread([this, names] { publish_voices(names); }); },
                       [this](const QString& why) { on_interface_thread([this, why] { publish_failure(why); }); },
                       [this](const QString& line) { on_interface_thread([this, line] { publish_report(line); }); },
+                      [this](const AlertTag& alert) {
+                          on_interface_thread(
+                              [this, line = QString::fromStdString(alert.line)] { publish_unspoken(line); });
+                      },
                   }) {
         thread_ = QThread::create([this, stop = stop_.get_token()] { worker_.run(stop, message_queue); });
         thread_->setObjectName(QStringLiteral("speech worker"));

@@ -38,12 +38,16 @@ signals:
     void listing_failed(const QString& why);
     // A line for the activity log: an engine failed, and whether another took over.
     void reported(const QString& line);
+    // Once for each alert that speech could not say because no engine works any more, after the report that
+    // says so: the alert's activity line without its stamp. Connect before start_speaking().
+    void alert_unspoken(const QString& line);
 
 protected:
     // Interface thread only: each records the news and then signals it.
     void publish_voices(const QStringList& names);
     void publish_failure(const QString& why);
     void publish_report(const QString& line);
+    void publish_unspoken(const QString& line);
 
 private:
     State state_ = State::listing;

@@ -145,12 +145,15 @@ void SpeechWorker::run(std::stop_token stop, MessageQueue& queue) {
     }
     report_failures_since(failures_before_set_up);
 
+    // Alerts are numbered in posting order, so one number remembered tells each alert's first unspoken text.
+    std::uint64_t last_unspoken = 0;
     for (;;) {
-        const std::optional<std::string> taken = queue.take(stop);
+        const std::optional<SpokenText> taken = queue.take(stop);
         if (!taken)
             return;
-        const QString text = QString::fromStdString(*taken);
+        const QString text = QString::fromStdString(taken->text);
         const qsizetype failures_before = failures.size();
+        bool spoken = false;
         while (!gave_up && !stop.stop_requested()) {
             if (!host && !open_engine()) {
                 gave_up = true;
@@ -160,6 +163,7 @@ void SpeechWorker::run(std::stop_token stop, MessageQueue& queue) {
                 const auto limit = settings_.say_limit + settings_.say_limit_per_character * text.size();
                 host->call([text](std::unique_ptr<SpeechEngine>& engine) { engine->say(text); }, limit, "speaking",
                            stop);
+                spoken = true;
                 break;
             } catch (...) {
                 failures << label + QStringLiteral(": ") + describe(std::current_exception());
@@ -167,6 +171,11 @@ void SpeechWorker::run(std::stop_token stop, MessageQueue& queue) {
             }
         }
         report_failures_since(failures_before);
+        if (!spoken && gave_up && !stop.stop_requested() && taken->alert.number > last_unspoken) {
+            last_unspoken = taken->alert.number;
+            if (events_.unspoken)
+                events_.unspoken(taken->alert);
+        }
     }
 }
 

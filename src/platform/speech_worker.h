@@ -36,6 +36,10 @@ struct SpeechWorkerEvents {
     std::function<void(const QString& why)> listing_failed;
     // A line for the user when an engine fails (at most once per engine).
     std::function<void(const QString& line)> report;
+    // Once for each alert a text of which could not be spoken because no engine works any more: the text that
+    // failed last, and every text taken after it. Called after the report that says so; texts of no alert
+    // (number 0) are not reported.
+    std::function<void(const AlertTag& alert)> unspoken;
 };
 
 // The identifier the voice map gives the name: the last voice of that name in the engine's order, else "0".
@@ -51,7 +55,7 @@ public:
 
     // The worker thread's body: an engine and its voices first, then, once told how to speak, the texts of the
     // queue, each whole and in order, until a stop is requested. When no engine works any more, the texts are
-    // taken and not spoken, and the report has said so.
+    // taken and not spoken, the report has said so, and their alerts are reported as unspoken.
     void run(std::stop_token stop, MessageQueue& queue);
 
 private:

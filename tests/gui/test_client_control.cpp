@@ -215,7 +215,9 @@ private:
     }
 
     // The facilities over the fake window list and tray.
-    Facilities platform() { return {fakes_.http, fakes_.boxes, fakes_.browser, fakes_.speech, tray_, windows_}; }
+    Facilities platform() {
+        return {fakes_.http, fakes_.boxes, fakes_.browser, fakes_.speech, tray_, windows_, fakes_.notifier};
+    }
 
     test::FakePlatform fakes_;
     FakeWindows windows_;

@@ -246,15 +246,20 @@ void TestEventsRefresh::refresh_ends_with_the_alert_trigger() {
     QCOMPARE(lines.at(0).at(0).toString(), QStringLiteral("[18:50:00] Ghost Hunt will start in 10 minutes..."));
     QVERIFY(Globals::announcement_pre_made);
     QVERIFY(wait_for_announcers(std::chrono::seconds{60}));
-    QCOMPARE(message_queue.take_for(std::chrono::seconds{0}),
-             std::optional<std::string>("Event: Ghost Hunt will start in 10 minutes."));
+    // The text carries its alert: the activity line without its stamp.
+    const std::optional<SpokenText> pre = message_queue.take_for(std::chrono::seconds{0});
+    QVERIFY(pre);
+    QCOMPARE(pre->text, "Event: Ghost Hunt will start in 10 minutes.");
+    QCOMPARE(pre->alert.line, "Ghost Hunt will start in 10 minutes...");
 
     fake_now = utc(2024, 5, 1, 17, 59, 59);
     update_event_frame(frame.event_data_left, frame.event_data_right, frame.str_next_events, settings_);
     QCOMPARE(lines.count(), 2);
     QCOMPARE(lines.at(1).at(0).toString(), QStringLiteral("[19:00:00] Ghost Hunt has started..."));
     QVERIFY(wait_for_announcers(std::chrono::seconds{60}));
-    QCOMPARE(message_queue.take_for(std::chrono::seconds{0}), std::optional<std::string>("Event: Ghost Hunt has started."));
+    QCOMPARE(message_queue.take_for(std::chrono::seconds{0}),
+             std::optional(SpokenText{"Event: Ghost Hunt has started.",
+                                      AlertTag{pre->alert.number + 1, "Ghost Hunt has started..."}}));
     QCOMPARE(message_queue.take_for(std::chrono::seconds{0}), std::nullopt);
 }
 

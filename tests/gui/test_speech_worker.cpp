@@ -1,6 +1,7 @@
 // The speech worker with fake engines: the voices listed once before anything is spoken, volume and voice as told,
 // texts spoken whole and in order, an engine that fails to start, fails to speak or hangs replaced by the next one
-// with one report, no text lost unreported, and a worker that ends at once when stopped, even inside a hung call.
+// with one report, no text lost unreported, the alerts that could not be spoken reported once each, and a worker that
+// ends at once when stopped, even inside a hung call.
 #include "core/message_queue.h"
 #include "platform/speech_worker.h"
 
@@ -24,6 +25,8 @@ struct Journal {
     std::condition_variable changed;
     QStringList events;
     QStringList reports;
+    QStringList unspoken;     // "{number} {line}" of each alert reported as not spoken
+    qsizetype reports_before_unspoken = -1; // how many reports had come when the first alert was reported
     QStringList listed;       // the voices the worker listed, once
     QString listing_failure;  // why no engine could list its voices
     bool release = false;
@@ -122,7 +125,14 @@ private:
         };
         return {[keep](const QStringList& names) { keep([&](Journal& j) { j.listed = names; }); },
                 [keep](const QString& why) { keep([&](Journal& j) { j.listing_failure = why; }); },
-                [keep](const QString& line) { keep([&](Journal& j) { j.reports << line; }); }};
+                [keep](const QString& line) { keep([&](Journal& j) { j.reports << line; }); },
+                [keep](const AlertTag& alert) {
+                    keep([&](Journal& j) {
+                        if (j.unspoken.isEmpty())
+                            j.reports_before_unspoken = j.reports.size();
+                        j.unspoken << QString::number(alert.number) + u' ' + QString::fromStdString(alert.line);
+                    });
+                }};
     }
 
     std::shared_ptr<Journal> journal_;
@@ -150,6 +160,8 @@ private slots:
     void texts_posted_while_speaking_wait_their_turn();
     void failing_engine_is_replaced_data();
     void failing_engine_is_replaced();
+    void unspoken_alerts_are_reported_once_each_data();
+    void unspoken_alerts_are_reported_once_each();
     void voices_listed_before_anything_is_spoken();
     void stop_ends_the_worker_inside_a_hung_call();
 };
@@ -277,6 +289,64 @@ void TestSpeechWorker::failing_engine_is_replaced() {
     QCOMPARE(journal->events.filter(u" said "_s), said);
     QCOMPARE(journal->reports, reports);
     QCOMPARE(journal->listing_failure, failure);
+}
+
+// Texts of alerts 1 (two texts), 2 and 3, and one of no alert between them, through engines "A" then "B": while
+// some engine speaks, no alert is reported; from the text at which the last engine fails, that text's alert and
+// every later one is reported once, after the line saying speech is not working; a text of no alert is not.
+void TestSpeechWorker::unspoken_alerts_are_reported_once_each_data() {
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("second");
+    QTest::addColumn<QStringList>("said");
+    QTest::addColumn<QStringList>("unspoken");
+    const QStringList all{u"1a"_s, u"1b"_s, u"2"_s, u"-"_s, u"3"_s};
+    const QStringList alerts{u"1 one"_s, u"2 two"_s, u"3 three"_s};
+    QTest::newRow("speech works") << u"ok"_s << u"ok"_s << all << QStringList{};
+    QTest::newRow("one engine fails, the next speaks")
+        << u"fails on 2"_s << u"ok"_s << QStringList{u"1a"_s, u"1b"_s, u"2"_s, u"-"_s, u"3"_s} << QStringList{};
+    QTest::newRow("both fail at an alert's second text")
+        << u"fails on 2"_s << u"fails on 1"_s << QStringList{u"1a"_s} << alerts;
+    QTest::newRow("both fail at alert 2") << u"fails on 3"_s << u"fails on 1"_s << QStringList{u"1a"_s, u"1b"_s}
+                                          << QStringList{u"2 two"_s, u"3 three"_s};
+    QTest::newRow("the last engine fails after speaking")
+        << u"create fails"_s << u"fails on 3"_s << QStringList{u"1a"_s, u"1b"_s}
+        << QStringList{u"2 two"_s, u"3 three"_s};
+    QTest::newRow("the only engine that starts fails at once")
+        << u"create fails"_s << u"fails on 1"_s << QStringList{} << alerts;
+}
+
+void TestSpeechWorker::unspoken_alerts_are_reported_once_each() {
+    QFETCH(QString, first);
+    QFETCH(QString, second);
+    QFETCH(QStringList, said);
+    QFETCH(QStringList, unspoken);
+    auto journal = std::make_shared<Journal>();
+    Worker worker(short_limits({fake_engine(u"A"_s, first, journal), fake_engine(u"B"_s, second, journal)}), journal);
+    const AlertTag one{1, "one"}, two{2, "two"}, three{3, "three"};
+    worker.queue.put("1a", one);
+    worker.queue.put("1b", one);
+    worker.queue.put("2", two);
+    worker.queue.put("-");
+    worker.queue.put("3", three);
+    // The last text is alert 3's: once it is said or reported, every text has been taken.
+    QVERIFY(journal->wait([&](Journal& j) {
+        return j.events.filter(u" said "_s).size() == said.size() && j.unspoken.size() == unspoken.size() &&
+               (said.contains(u"3"_s) || !unspoken.isEmpty());
+    }));
+    QTRY_VERIFY_WITH_TIMEOUT(!worker.queue.take_for(0ms), 60000);
+    worker.stop();
+    const std::lock_guard lock(journal->mutex);
+    QStringList texts;
+    for (const QString& event : journal->events.filter(u" said "_s))
+        texts << event.section(u' ', 2);
+    QCOMPARE(texts, said);
+    QCOMPARE(journal->unspoken, unspoken);
+    // The alerts come after the line saying that speech is not working any more, and no line came between.
+    if (!unspoken.isEmpty()) {
+        QCOMPARE(journal->reports_before_unspoken, journal->reports.size());
+        QVERIFY2(journal->reports.last().endsWith(u"Alerts are shown here only until the program is restarted."_s),
+                 qPrintable(journal->reports.join(u'|')));
+    }
 }
 
 // The voices are listed as soon as the engine has started, and nothing is spoken until the worker is told how.

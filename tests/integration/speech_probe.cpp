@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", qPrintable(line));
         failed = true;
     };
-    tavrel::SpeechWorker worker(std::move(settings), {{}, fail, fail});
+    tavrel::SpeechWorker worker(std::move(settings), {{}, fail, fail, {}});
     worker.speak_with({}, 1.0);
     tavrel::MessageQueue queue;
     for (qsizetype i = 2; i < args.size(); ++i)

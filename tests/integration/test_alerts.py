@@ -7,7 +7,8 @@ The program runs under a faked clock (libfaketime, offset from the real one by a
 program's seconds begin when the real ones do) set shortly before Wednesday 18:00:00 server time, when "Ghost
 Hunt" begins, with a config.txt that ticks it and turns on sound alerts and both announcements. Speech goes
 through the program's own choice of engine (speech-dispatcher, else flite) to a private PulseAudio whose sink
-records what is played, each sample with its wall-clock instant (audio.py). The delay from an alert to its first
+records what is played, each sample with its wall-clock instant (audio.py), and no call goes to the desktop's
+notification service (recorded with dbus-monitor, notifications.py). The delay from an alert to its first
 audible sample and the time from closing the window to the process's end are printed, never asserted.
 
 Needs what test_events_tab.py needs, plus pulseaudio, pactl and the speech packages of scripts/install-deps.sh.
@@ -24,6 +25,7 @@ import harness
 from accessibility import text_lines
 from audio import AUDIBLE, AudioServer
 from harness import PROGRAM_TZ, Case, log_entries, main_title
+from notifications import CallMonitor
 from processes import poll_until
 from speech_check import sox_stats
 
@@ -197,6 +199,7 @@ class AlertsTest(unittest.TestCase):
         with Case(self, docs=DOCS, limit=170) as case:
             audio = AudioServer(case)
             audio.start()
+            notifications = CallMonitor(case).start()
             try:
                 wid, shown_at = self.launch(case, clock, settings_file())
                 launched = case.launched_at
@@ -251,6 +254,8 @@ class AlertsTest(unittest.TestCase):
                 print(f"sox: {seconds:.2f} s from the first to the last sound, RMS {rms:.1f} dB", flush=True)
                 self.assertGreater(seconds, 2.0, "too little sound")
                 self.assertGreater(rms, -40.0, "too quiet for speech")
+                # While speech works, the alerts go to no desktop notification service.
+                self.assertEqual(notifications.calls(), [], "calls to the notification service")
 
                 took = self.close(case, wid)
                 print(f"close -> process gone (working engine): {took:.2f} s", flush=True)

@@ -7,6 +7,7 @@
 #include "platform/facilities.h"
 #include "platform/http.h"
 #include "platform/message_box.h"
+#include "platform/notifier.h"
 #include "platform/speech.h"
 #include "platform/tray_icon.h"
 
@@ -60,7 +61,16 @@ public:
 
     using Speech::publish_failure;
     using Speech::publish_report;
+    using Speech::publish_unspoken;
     using Speech::publish_voices;
+};
+
+// Records each notification ("{summary}|{body}"); a test makes it report the desktop unable with fail().
+class FakeNotifier final : public Notifier {
+public:
+    QStringList sent;
+    void notify(const QString& summary, const QString& body) override { sent << summary + QLatin1Char('|') + body; }
+    void fail(const QString& why) { emit unavailable(why); }
 };
 
 // A desktop with no notification area.
@@ -89,8 +99,9 @@ struct FakePlatform {
     FakeSpeech speech;
     NoTray tray;
     NoWindows windows;
+    FakeNotifier notifier;
 
-    Facilities record() { return {http, boxes, browser, speech, tray, windows}; }
+    Facilities record() { return {http, boxes, browser, speech, tray, windows, notifier}; }
 };
 
 } // namespace tavrel::test

@@ -26,11 +26,19 @@ namespace {
 using tavrel::test::server;
 using tavrel::test::utc;
 
+// Drains every text the queue holds now, with the alerts they were posted for.
+std::vector<tavrel::SpokenText> drain_tagged(tavrel::MessageQueue& queue) {
+    std::vector<tavrel::SpokenText> texts;
+    while (auto text = queue.take_for(0ms))
+        texts.push_back(std::move(*text));
+    return texts;
+}
+
 // Drains every text the queue holds now.
 QStringList drain(tavrel::MessageQueue& queue) {
     QStringList texts;
-    while (auto text = queue.take_for(0ms))
-        texts << QString::fromStdString(*text);
+    for (const tavrel::SpokenText& text : drain_tagged(queue))
+        texts << QString::fromStdString(text.text);
     return texts;
 }
 
@@ -223,16 +231,26 @@ void TestAlerts::announcer_reads_ticks_per_name() {
     const tavrel::EventColumn right{{"Roc", nullptr, &roc}, {"Medusa", nullptr, &medusa}, {"Anubis & Isis", nullptr, &anubis}};
     drain(tavrel::message_queue);
 
-    tavrel::start_announcer("BA Flag, Roc", left, right, 600s, false);
+    // Each text carries its alert: the line given, and a number of its own for each announcer.
+    const std::string pre_line = "BA Flag, Roc will start in 10 minutes...";
+    tavrel::start_announcer("BA Flag, Roc", left, right, 600s, false, pre_line);
     QVERIFY(tavrel::wait_for_announcers(30s));
-    QCOMPARE(drain(tavrel::message_queue), (QStringList{u"Event: BA Flag will start in 10 minutes."_s,
-                                                        u"Event: Roc will start in 10 minutes."_s}));
+    const std::vector<tavrel::SpokenText> pre = drain_tagged(tavrel::message_queue);
+    QCOMPARE(pre.size(), std::size_t(2));
+    QVERIFY(pre[0].alert.number > 0);
+    const tavrel::AlertTag pre_alert{pre[0].alert.number, pre_line};
+    QCOMPARE(pre, (std::vector<tavrel::SpokenText>{{"Event: BA Flag will start in 10 minutes.", pre_alert},
+                                                   {"Event: Roc will start in 10 minutes.", pre_alert}}));
 
     roc.set(false);
-    tavrel::start_announcer("BA Flag, Roc, Medusa, Lunar Festival, Anubis & Isis", left, right, 1s, true);
+    const std::string start_line = "BA Flag, Roc, Medusa, Lunar Festival, Anubis & Isis has started...";
+    tavrel::start_announcer("BA Flag, Roc, Medusa, Lunar Festival, Anubis & Isis", left, right, 1s, true,
+                            start_line);
     QVERIFY(tavrel::wait_for_announcers(30s));
-    QCOMPARE(drain(tavrel::message_queue), (QStringList{u"Event: BA Flag has started."_s,
-                                                        u"Event: Anubis & Isis has started."_s}));
+    const tavrel::AlertTag start_alert{pre_alert.number + 1, start_line};
+    QCOMPARE(drain_tagged(tavrel::message_queue),
+             (std::vector<tavrel::SpokenText>{{"Event: BA Flag has started.", start_alert},
+                                              {"Event: Anubis & Isis has started.", start_alert}}));
 
     // The tick is read when the name is handled: one unticked by the time its turn comes is not posted.
     QStringList posted;
@@ -266,7 +284,7 @@ void TestAlerts::announcers_race_tick_changes() {
     constexpr int announcers = 400;
     for (int i = 0; i < announcers; ++i)
         // A lead unique to each announcer tells its texts apart.
-        tavrel::start_announcer("Flip1, On, Off, Flip2", left, right, seconds(i), false);
+        tavrel::start_announcer("Flip1, On, Off, Flip2", left, right, seconds(i), false, "flips");
     const bool all_ended = tavrel::wait_for_announcers(60s);
     stop = true;
     flipper.join();
@@ -301,11 +319,20 @@ void TestAlerts::announcers_post_in_the_order_started() {
     constexpr int announcers = 400;
     QStringList expected;
     for (int i = 0; i < announcers; ++i) {
-        tavrel::start_announcer("On", left, {}, seconds(i), i % 2 == 0);
+        tavrel::start_announcer("On", left, {}, seconds(i), i % 2 == 0, "alert " + std::to_string(i));
         expected << QString::fromStdString(tavrel::announcement_text("On", i % 2 == 0, seconds(i)));
     }
     QVERIFY(tavrel::wait_for_announcers(60s));
-    QCOMPARE(drain(tavrel::message_queue), expected);
+    const std::vector<tavrel::SpokenText> posted = drain_tagged(tavrel::message_queue);
+    QStringList texts;
+    for (const tavrel::SpokenText& text : posted)
+        texts << QString::fromStdString(text.text);
+    QCOMPARE(texts, expected);
+    // The alerts are numbered in the order their announcers were started, each text with its own alert's line.
+    for (int i = 0; i < announcers; ++i) {
+        QCOMPARE(posted[i].alert.line, "alert " + std::to_string(i));
+        QCOMPARE(posted[i].alert.number, posted[0].alert.number + i);
+    }
 }
 
 // One taker, several posters: every text is taken exactly once, each poster's texts in posting order; a bounded
@@ -322,7 +349,7 @@ void TestAlerts::queue_takes_each_text_once_in_order() {
         });
     std::vector<int> next(posters, 0);
     for (int taken = 0; taken < posters * per_poster; ++taken) {
-        const QStringList parts = QString::fromStdString(queue.take()).split(u':');
+        const QStringList parts = QString::fromStdString(queue.take().text).split(u':');
         const int p = parts[0].toInt();
         QCOMPARE(parts[1].toInt(), next[p]);
         ++next[p];

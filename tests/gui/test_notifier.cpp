@@ -1,0 +1,234 @@
+// Desktop notifications over a fake notification service: the capabilities asked once before the first
+// notification, bodies escaped only for a service that reads markup, what each notification carries, notifications
+// kept while the capabilities are asked, and one report, then silence, when the service fails or does not answer
+// in time; and how start-up hands unspoken alerts to the notifier and its failure to the activity log.
+#include "app/startup.h"
+#include "core/activity_log.h"
+#include "core/global_vars.h"
+#include "platform/desktop_notifier.h"
+#include "support/fake_facilities.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+using namespace tavrel;
+
+namespace {
+
+// Each call is kept with its callbacks; the test answers it, fails it, or lets it wait. With `fail_at_once` every
+// call fails from inside itself, as a service that cannot be reached at all does.
+class FakeService final : public NotificationService {
+public:
+    struct Call {
+        QString method; // "GetCapabilities" or "Notify"
+        DesktopNotification notification;
+        std::function<void(const QStringList&)> capabilities;
+        std::function<void()> notified;
+        Failed failed;
+    };
+    std::vector<Call>* calls;
+    bool fail_at_once = false;
+
+    explicit FakeService(std::vector<Call>* record) : calls(record) {}
+    void get_capabilities(std::function<void(const QStringList&)> answered, Failed failed) override {
+        if (fail_at_once)
+            return failed(u"no session bus: nothing listens"_s);
+        calls->push_back({u"GetCapabilities"_s, {}, std::move(answered), {}, std::move(failed)});
+    }
+    void notify(const DesktopNotification& notification, std::function<void()> answered, Failed failed) override {
+        if (fail_at_once)
+            return failed(u"no session bus: nothing listens"_s);
+        calls->push_back({u"Notify"_s, notification, {}, std::move(answered), std::move(failed)});
+    }
+};
+
+// A notifier over a fake service whose calls the test reads; its limit is short, so that a test can wait it out.
+struct Rig {
+    std::vector<FakeService::Call> calls;
+    FakeService* service = nullptr;
+    std::unique_ptr<DesktopNotifier> notifier;
+    std::unique_ptr<QSignalSpy> unavailable;
+
+    explicit Rig(std::chrono::milliseconds limit = 30s) {
+        auto owned = std::make_unique<FakeService>(&calls);
+        service = owned.get();
+        notifier = std::make_unique<DesktopNotifier>(std::move(owned), u"Tavrel Events"_s,
+                                                     u"net.example.tavrel_events"_s, limit);
+        unavailable = std::make_unique<QSignalSpy>(notifier.get(), &Notifier::unavailable);
+    }
+    QStringList methods() const {
+        QStringList names;
+        for (const auto& call : calls)
+            names << call.method;
+        return names;
+    }
+    QStringList bodies() const {
+        QStringList texts;
+        for (const auto& call : calls)
+            if (call.method == u"Notify"_s)
+                texts << call.notification.body;
+        return texts;
+    }
+};
+
+} // namespace
+
+class TestNotifier : public QObject {
+    Q_OBJECT
+private slots:
+    void capabilities_first_then_each_notification_data();
+    void capabilities_first_then_each_notification();
+    void notifications_wait_for_the_capabilities();
+    void long_bodies_are_cut();
+    void one_report_then_silence_data();
+    void one_report_then_silence();
+    void unspoken_alerts_reach_the_notifier();
+};
+
+void TestNotifier::capabilities_first_then_each_notification_data() {
+    QTest::addColumn<QStringList>("capabilities");
+    QTest::addColumn<QString>("body");
+    QTest::addColumn<QString>("sent");
+    const QString plain = u"Anubis & Isis, <Roc> will start in 5 seconds..."_s;
+    QTest::newRow("plain-text service") << QStringList{u"body"_s, u"actions"_s} << plain << plain;
+    QTest::newRow("markup service") << QStringList{u"body"_s, u"body-markup"_s, u"icon-static"_s} << plain
+                                    << u"Anubis &amp; Isis, &lt;Roc&gt; will start in 5 seconds..."_s;
+    QTest::newRow("entities already in the text stay text")
+        << QStringList{u"body-markup"_s} << u"Roc &amp; <b>"_s << u"Roc &amp;amp; &lt;b&gt;"_s;
+    QTest::newRow("no capabilities") << QStringList{} << plain << plain;
+}
+
+void TestNotifier::capabilities_first_then_each_notification() {
+    QFETCH(QStringList, capabilities);
+    QFETCH(QString, body);
+    QFETCH(QString, sent);
+    Rig rig;
+    rig.notifier->notify(u"Tavrel Events"_s, body);
+    QCOMPARE(rig.methods(), QStringList{u"GetCapabilities"_s});
+    rig.calls[0].capabilities(capabilities);
+    rig.notifier->notify(u"Tavrel Events"_s, u"Ghost Hunt has started..."_s);
+    // Asked once; each notification in the order given.
+    QCOMPARE(rig.methods(), (QStringList{u"GetCapabilities"_s, u"Notify"_s, u"Notify"_s}));
+    QCOMPARE(rig.bodies(), (QStringList{sent, u"Ghost Hunt has started..."_s}));
+    const DesktopNotification& first = rig.calls[1].notification;
+    QCOMPARE(first.app_name, u"Tavrel Events"_s);
+    QCOMPARE(first.summary, u"Tavrel Events"_s);
+    QCOMPARE(first.icon, u"net.example.tavrel_events"_s);
+    QCOMPARE(first.desktop_entry, u"net.example.tavrel_events"_s);
+    QCOMPARE(first.timeout_ms, -1);
+    rig.calls[1].notified();
+    rig.calls[2].notified();
+    QCOMPARE(rig.unavailable->count(), 0);
+}
+
+// Notifications given while the capabilities are asked are sent once they are known, the oldest dropped beyond
+// the limit.
+void TestNotifier::notifications_wait_for_the_capabilities() {
+    Rig rig;
+    const int given = int(notification_pending_limit) + 4;
+    QStringList expected;
+    for (int i = 1; i <= given; ++i) {
+        rig.notifier->notify(u"Tavrel Events"_s, u"alert "_s + QString::number(i));
+        if (i > given - int(notification_pending_limit))
+            expected << u"alert "_s + QString::number(i);
+    }
+    QCOMPARE(rig.methods(), QStringList{u"GetCapabilities"_s});
+    rig.calls[0].capabilities({u"body-markup"_s});
+    QCOMPARE(rig.methods().count(u"GetCapabilities"_s), 1);
+    QCOMPARE(rig.bodies(), expected);
+}
+
+void TestNotifier::long_bodies_are_cut() {
+    Rig rig;
+    const QString emoji = u"\U0001F47B"_s; // two UTF-16 units
+    const QString even = QString(notification_body_limit + 50, u'x');
+    // A surrogate pair across the limit is not split.
+    const QString odd = QString(notification_body_limit - 1, u'y') + emoji + u"tail"_s;
+    const QString exact = QString(notification_body_limit, u'z');
+    for (const QString& body : {even, odd, exact})
+        rig.notifier->notify(u"Tavrel Events"_s, body);
+    rig.calls[0].capabilities({});
+    QCOMPARE(rig.bodies(), (QStringList{QString(notification_body_limit, u'x') + u"…"_s,
+                                        QString(notification_body_limit - 1, u'y') + u"…"_s, exact}));
+}
+
+// How the service fails: the capabilities or a notification answered with an error, not answered within the
+// limit, or failing from inside the call. Each time: one report, with why; nothing sent afterwards; a late
+// answer changes nothing.
+void TestNotifier::one_report_then_silence_data() {
+    QTest::addColumn<QString>("how");
+    QTest::addColumn<QString>("why");
+    const QString unknown = u"The name org.freedesktop.Notifications was not provided by any .service files"_s;
+    QTest::newRow("capabilities refused") << u"capabilities error"_s << unknown;
+    QTest::newRow("capabilities unanswered")
+        << u"capabilities silent"_s << u"the notification service did not answer within 0.2 s"_s;
+    QTest::newRow("a notification refused") << u"notify error"_s << unknown;
+    QTest::newRow("a notification unanswered")
+        << u"notify silent"_s << u"the notification service did not answer within 0.2 s"_s;
+    QTest::newRow("no bus at all") << u"at once"_s << u"no session bus: nothing listens"_s;
+    QTest::newRow("a long reason over several lines")
+        << u"long error"_s << u"line one line two "_s + QString(300 - 18, u'w') + u"…"_s;
+}
+
+void TestNotifier::one_report_then_silence() {
+    QFETCH(QString, how);
+    QFETCH(QString, why);
+    Rig rig(200ms);
+    rig.service->fail_at_once = how == u"at once"_s;
+    const QString unknown = u"The name org.freedesktop.Notifications was not provided by any .service files"_s;
+    rig.notifier->notify(u"Tavrel Events"_s, u"first"_s);
+    if (how == u"capabilities error"_s)
+        rig.calls[0].failed(unknown);
+    else if (how == u"long error"_s)
+        rig.calls[0].failed(u"line one\nline two\r\n"_s + QString(5000, u'w'));
+    else if (how.startsWith(u"notify"_s))
+        rig.calls[0].capabilities({});
+    if (how == u"notify error"_s)
+        rig.calls[1].failed(unknown);
+    QTRY_COMPARE_WITH_TIMEOUT(rig.unavailable->count(), 1, 60000);
+    QCOMPARE(rig.unavailable->at(0).at(0).toString(), why);
+
+    const std::size_t calls = rig.calls.size();
+    rig.notifier->notify(u"Tavrel Events"_s, u"second"_s);
+    // Answers that come late are ignored, and the limit of every call made has passed.
+    for (auto& call : rig.calls) {
+        if (call.capabilities)
+            call.capabilities({u"body-markup"_s});
+        else
+            call.failed(u"late"_s);
+    }
+    QTest::qWait(400);
+    QCOMPARE(rig.calls.size(), calls);
+    QCOMPARE(rig.unavailable->count(), 1);
+}
+
+// Start-up's connection: an alert speech could not say goes out with the program's name as its summary; the
+// notifier's failure becomes one red line.
+void TestNotifier::unspoken_alerts_reach_the_notifier() {
+    test::FakeSpeech speech;
+    test::FakeNotifier notifier;
+    ActivityLog log;
+    Globals::activity_log = &log;
+    QSignalSpy lines(&log, &ActivityLog::line_added);
+    notify_unspoken_alerts(speech, notifier);
+
+    speech.publish_report(u"Spoken alerts are not working (flite: no audio device). "
+                          u"Alerts are shown here only until the program is restarted."_s);
+    QCOMPARE(notifier.sent, QStringList{});
+    speech.publish_unspoken(u"Ghost Hunt will start in 15 seconds..."_s);
+    speech.publish_unspoken(u"Ghost Hunt has started..."_s);
+    QCOMPARE(notifier.sent, (QStringList{u"Tavrel Events|Ghost Hunt will start in 15 seconds..."_s,
+                                         u"Tavrel Events|Ghost Hunt has started..."_s}));
+    QCOMPARE(lines.count(), 0);
+    notifier.fail(u"no session bus: nothing listens"_s);
+    QCOMPARE(lines.count(), 1);
+    QVERIFY(lines.at(0).at(0).toString().endsWith(
+        u"] Desktop notifications are not available (no session bus: nothing listens)."_s));
+    QCOMPARE(lines.at(0).at(1).toString(), u"red"_s);
+    Globals::activity_log = nullptr;
+}
+
+QTEST_GUILESS_MAIN(TestNotifier)
+#include "test_notifier.moc"
