@@ -1,6 +1,7 @@
 // One speech engine on a thread of its own, so that the speech worker can give up on a call that hangs.
 #pragma once
 
+#include "platform/blocking_call_thread.h"
 #include "platform/speech_engine.h"
 
 #include <chrono>
@@ -8,7 +9,6 @@
 #include <memory>
 #include <stdexcept>
 #include <stop_token>
-#include <thread>
 
 namespace tavrel {
 
@@ -20,8 +20,8 @@ public:
 
 class EngineHost final {
 public:
-    EngineHost();
-    // Destroys the engine on its own thread and joins that thread, unless the engine hangs (see the source).
+    EngineHost() = default;
+    // Destroys the engine on its own thread; the thread ends as BlockingCallThread's do.
     ~EngineHost();
     EngineHost(const EngineHost&) = delete;
     EngineHost& operator=(const EngineHost&) = delete;
@@ -33,9 +33,9 @@ public:
               const char* what, std::stop_token stop = {});
 
 private:
-    struct Shared;
-    std::shared_ptr<Shared> shared_;
-    std::thread thread_;
+    // The engine, used on the thread only; shared with the calls, which may outlive the host when abandoned.
+    std::shared_ptr<std::unique_ptr<SpeechEngine>> engine_ = std::make_shared<std::unique_ptr<SpeechEngine>>();
+    BlockingCallThread thread_;
     bool given_up_ = false;
 };
 

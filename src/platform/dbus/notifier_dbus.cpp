@@ -1,6 +1,7 @@
 // Desktop notifications on Linux: the freedesktop notification service (org.freedesktop.Notifications) on the
 // session bus, through Qt D-Bus. Every call is asynchronous; reaching the session bus, which can block (a bus that
 // accepts the connection and never answers), happens once on a thread of its own.
+#include "platform/blocking_call_thread.h"
 #include "platform/desktop_notifier.h"
 
 #include <QDBusConnection>
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
-#include <thread>
 #include <vector>
 
 namespace tavrel {
@@ -32,13 +32,9 @@ public:
             const std::lock_guard lock(connecting_->mutex);
             connecting_->owner = nullptr;
         }
-        // A thread still inside the bus's connection is left to end on its own; it touches only the shared part.
-        if (thread_.joinable()) {
-            if (connecting_->done)
-                thread_.join();
-            else
-                thread_.detach();
-        }
+        // A thread still inside the bus's connection is not waited for; it touches only the shared part.
+        if (connector_ && !connecting_->done)
+            connector_->give_up();
     }
 
     void get_capabilities(std::function<void(const QStringList&)> answered, Failed failed) override {
@@ -96,7 +92,8 @@ private:
     void connect_to_bus() {
         bus_state_ = Bus::connecting;
         connecting_->owner = this;
-        thread_ = std::thread([shared = connecting_] {
+        connector_ = std::make_unique<BlockingCallThread>();
+        connector_->post([shared = connecting_] {
             const QDBusConnection bus = QDBusConnection::sessionBus();
             const bool connected = bus.isConnected();
             const QString why = connected ? QString() : bus.lastError().message();
@@ -152,7 +149,7 @@ private:
     QString bus_failure_;
     std::vector<Call> waiting_;
     std::shared_ptr<Connecting> connecting_ = std::make_shared<Connecting>();
-    std::thread thread_;
+    std::unique_ptr<BlockingCallThread> connector_;
 };
 
 } // namespace
