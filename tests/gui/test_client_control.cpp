@@ -1,6 +1,7 @@
 // Game client control with a fake window list and a fake tray: the two handlers, the tray mode and its "Open",
-// the lines on standard output, failed actions, no system tray; the footer buttons act on a press of the left
-// mouse button only; the once-a-second refreshes and the alerts go on during a tray mode.
+// the lines on standard output, failed actions, no system tray; the footer buttons act on every press of the left
+// mouse button only, the second of a double click included; the once-a-second refreshes and the alerts go on during
+// a tray mode.
 #include "core/alerts.h"
 #include "core/clock.h"
 #include "core/global_vars.h"
@@ -413,26 +414,36 @@ void TestClientControl::buttons_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("minimised"); // the game client's window at the start
 
     const QString min = QStringLiteral("btn_hide_client");
     const QString hide = QStringLiteral("btn_icon_client");
-    QTest::newRow("Minimize Client: left press acts") << min << "left press" << QStringList{QStringLiteral("minimise 1")};
-    QTest::newRow("Minimize Client: left click acts once") << min << "left click" << QStringList{QStringLiteral("minimise 1")};
-    QTest::newRow("Minimize Client: release alone does nothing") << min << "left release" << QStringList();
-    QTest::newRow("Minimize Client: right press does nothing") << min << "right press" << QStringList();
-    QTest::newRow("Minimize Client: space does nothing") << min << "space" << QStringList();
-    QTest::newRow("Minimize Client: Return does nothing") << min << "return" << QStringList();
-    QTest::newRow("Minimize Client: click() as from accessibility does nothing") << min << "click" << QStringList();
-    QTest::newRow("Hide Client: left press acts") << hide << "left press" << QStringList{QStringLiteral("hide 1")};
-    QTest::newRow("Hide Client: middle press does nothing") << hide << "middle press" << QStringList();
-    QTest::newRow("Hide Client: space does nothing") << hide << "space" << QStringList();
-    QTest::newRow("Hide Client: click() as from accessibility does nothing") << hide << "click" << QStringList();
+    QTest::newRow("Minimize Client: left press acts") << min << "left press" << QStringList{QStringLiteral("minimise 1")} << false;
+    QTest::newRow("Minimize Client: left click acts once") << min << "left click" << QStringList{QStringLiteral("minimise 1")} << false;
+    QTest::newRow("Minimize Client: release alone does nothing") << min << "left release" << QStringList() << false;
+    QTest::newRow("Minimize Client: right press does nothing") << min << "right press" << QStringList() << false;
+    QTest::newRow("Minimize Client: space does nothing") << min << "space" << QStringList() << false;
+    QTest::newRow("Minimize Client: Return does nothing") << min << "return" << QStringList() << false;
+    QTest::newRow("Minimize Client: click() as from accessibility does nothing") << min << "click" << QStringList() << false;
+    QTest::newRow("Hide Client: left press acts") << hide << "left press" << QStringList{QStringLiteral("hide 1")} << false;
+    QTest::newRow("Hide Client: middle press does nothing") << hide << "middle press" << QStringList() << false;
+    QTest::newRow("Hide Client: space does nothing") << hide << "space" << QStringList() << false;
+    QTest::newRow("Hide Client: click() as from accessibility does nothing") << hide << "click" << QStringList() << false;
+    // Two presses within the double-click interval, delivered through the window as the window system delivers
+    // them (a press, then a double click): each acts.
+    QTest::newRow("Minimize Client: double click minimises, then restores")
+        << min << "double click" << QStringList{QStringLiteral("minimise 1"), QStringLiteral("restore 1")} << false;
+    QTest::newRow("Hide Client: double click on a minimised client restores, then hides")
+        << hide << "double click" << QStringList{QStringLiteral("restore 1"), QStringLiteral("hide 1")} << true;
+    QTest::newRow("Minimize Client: right double click does nothing")
+        << min << "right double click" << QStringList() << false;
 }
 
 void TestClientControl::buttons() {
     QFETCH(QString, button);
     QFETCH(QString, input);
     QFETCH(QStringList, calls);
+    QFETCH(bool, minimised);
 
     create_tab_frames(root_);
     Globals::activity_log = create_activity_log(root_);
@@ -441,9 +452,12 @@ void TestClientControl::buttons() {
     QVERIFY(target);
     QTRY_VERIFY(target->isVisible());
     QCOMPARE(target->focusPolicy(), Qt::NoFocus);
-    windows_.listed.push_back({"Game_Client1", false, 1});
+    windows_.listed.push_back({"Game_Client1", minimised, 1});
 
-    if (input == QStringLiteral("left press")) {
+    if (input.endsWith(QStringLiteral("double click"))) {
+        const Qt::MouseButton which = input.startsWith(QStringLiteral("right")) ? Qt::RightButton : Qt::LeftButton;
+        QTest::mouseDClick(root_->windowHandle(), which, {}, target->mapTo(root_, target->rect().center()));
+    } else if (input == QStringLiteral("left press")) {
         QTest::mousePress(target, Qt::LeftButton);
     } else if (input == QStringLiteral("left click")) {
         QTest::mouseClick(target, Qt::LeftButton);

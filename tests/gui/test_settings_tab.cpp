@@ -492,6 +492,11 @@ void TestSettingsTab::donation_picture_and_link() {
     QVERIFY(platform_->browser.opened.isEmpty());
     QTest::mousePress(link, Qt::LeftButton);
     QCOMPARE(platform_->browser.opened, QStringList{Globals::kofi_page});
+    // A double click opens the page once: the second press of a double click does not count for a link.
+    show_settings();
+    platform_->browser.opened.clear();
+    QTest::mouseDClick(root_->windowHandle(), Qt::LeftButton, {}, link->mapTo(root_, link->rect().center()));
+    QCOMPARE(platform_->browser.opened, QStringList{Globals::kofi_page});
 }
 
 // The engine lists its voices in the background: a tab built before that has no choices, shows the stored voice
