@@ -1,7 +1,8 @@
 // Game client control with a fake window list and a fake tray: the two handlers, the tray mode and its "Open",
 // the lines on standard output, failed actions, no system tray; the footer buttons act on every press of the left
 // mouse button only, the second of a double click included; the once-a-second refreshes and the alerts go on during
-// a tray mode.
+// a tray mode; closing during a tray mode brings the game client's window back.
+#include "app/startup.h"
 #include "core/alerts.h"
 #include "core/clock.h"
 #include "core/global_vars.h"
@@ -205,6 +206,8 @@ private slots:
     void notification_area_gone_brings_both_back();
     void buttons_data();
     void buttons();
+    void closing_during_tray_mode_data();
+    void closing_during_tray_mode();
     void refresh_goes_on_during_tray_mode();
 
 private:
@@ -475,6 +478,54 @@ void TestClientControl::buttons() {
         QTest::keyClick(target, key);
     }
     QCOMPARE(windows_.calls, calls);
+    Globals::activity_log = nullptr;
+}
+
+// The program ends during a tray mode (a termination signal runs the close path): the game client's window is
+// shown again first and a line says so, or says that it could not be shown; the icon goes. Ending also after the
+// close path (the event loop returning) does nothing more.
+void TestClientControl::closing_during_tray_mode_data() {
+    QTest::addColumn<bool>("tray_mode");
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QStringList>("calls");
+    const QStringList hidden_and_shown{QStringLiteral("hide 1"), QStringLiteral("show 1")};
+    QTest::newRow("shown again") << true << QStringList()
+                                 << QStringList{QStringLiteral("Closing: brought back Game_Client1 window")} << "normal"
+                                 << hidden_and_shown;
+    QTest::newRow("cannot be shown: said so") << true << QStringList{QStringLiteral("show")}
+                                              << QStringList{QStringLiteral("Could not show Game_Client1 window")}
+                                              << "withdrawn" << hidden_and_shown;
+    QTest::newRow("no tray mode: nothing to bring back") << false << QStringList() << QStringList() << "normal"
+                                                         << QStringList();
+}
+
+void TestClientControl::closing_during_tray_mode() {
+    QFETCH(bool, tray_mode);
+    QFETCH(QStringList, refused);
+    QFETCH(QStringList, written);
+    QFETCH(QString, state);
+    QFETCH(QStringList, calls);
+    create_tab_frames(root_);
+    Globals::activity_log = create_activity_log(root_);
+    windows_.listed.push_back({"Game_Client1", false, 1});
+    windows_.refused = refused;
+    if (tray_mode) {
+        iconify_tavrel_online(platform(), root_);
+        QVERIFY(in_tray_mode());
+    }
+
+    on_close(root_);
+    end_tray_mode_on_exit();
+
+    QCOMPARE(output_->lines(), written);
+    QCOMPARE(windows_.state(1), state);
+    QCOMPARE(windows_.calls, calls);
+    QVERIFY(!in_tray_mode());
+    QCOMPARE(tray_.visible, 0);
+    // The program's window goes as closing makes it go.
+    QCOMPARE(window_state(root_), QStringLiteral("hidden"));
     Globals::activity_log = nullptr;
 }
 
