@@ -6,6 +6,8 @@
 #include <QListView>
 #include <QMouseEvent>
 #include <QStringListModel>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QValidator>
 #include <QWheelEvent>
 
@@ -67,11 +69,19 @@ void VoiceBox::set_choices(const QStringList& names) {
 }
 
 bool VoiceBox::eventFilter(QObject* watched, QEvent* event) {
-    // The text takes the mouse from the box: a press on it opens the list, as one on the arrow does.
+    // The text takes the mouse from the box: a press on it is handed to the box as a press on its arrow, which
+    // opens the list the toolkit's way (the release that follows then picks nothing).
     if (watched == lineEdit() &&
         (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick) &&
         static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-        showPopup();
+        const auto* pressed = static_cast<QMouseEvent*>(event);
+        QStyleOptionComboBox option;
+        initStyleOption(&option);
+        const QPointF arrow =
+            style()->subControlRect(QStyle::CC_ComboBox, &option, QStyle::SC_ComboBoxArrow, this).center();
+        QMouseEvent on_arrow(QEvent::MouseButtonPress, arrow, mapToGlobal(arrow), Qt::LeftButton, pressed->buttons(),
+                             pressed->modifiers(), pressed->pointingDevice());
+        QCoreApplication::sendEvent(this, &on_arrow);
         return true;
     }
     return QComboBox::eventFilter(watched, event);
