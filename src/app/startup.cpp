@@ -9,6 +9,7 @@
 #include "core/global_vars.h"
 #include "core/remote_documents.h"
 #include "core/utility.h"
+#include "gui/client_control.h"
 #include "gui/events_tab.h"
 #include "gui/footer.h"
 #include "gui/handlers.h"
@@ -236,6 +237,8 @@ void run_startup(const Facilities& platform) {
         root->show();
         QApplication::exec();
         run_state.window = nullptr;
+        // The loop also ends without closing (a failure found in the background): no game window stays hidden.
+        end_tray_mode_on_exit();
     });
     // The loop ended because of a failure found in the background.
     run_state.check();
@@ -269,6 +272,9 @@ bool check_for_updates(DocumentDownloads& documents, MessageBoxes& boxes, Browse
 
 void on_close(RootWindow* root) {
     add_activity(QStringLiteral("Closing ") + Globals::application_name + QStringLiteral("..."));
+    // Closing during a tray mode (the system asks the program to end while its window is hidden) brings the game
+    // client's window back first: hidden, it would stay out of reach until the game restarts.
+    end_tray_mode_on_exit();
     root->hide();
     QApplication::quit();
 }

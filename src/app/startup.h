@@ -20,7 +20,8 @@ int run(const Facilities& platform);
 // opens the website and returns false: the program is to end.
 bool check_for_updates(DocumentDownloads& documents, MessageBoxes& boxes, Browser& browser);
 
-// The window's close handler: the closing line, then the window goes and the event loop ends.
+// The window's close handler: the closing line, the game client's window shown again if a tray mode is on, then the
+// window goes and the event loop ends.
 void on_close(RootWindow* root);
 
 // From the moment speech stops working, each alert it could not say goes to the desktop as a notification, so

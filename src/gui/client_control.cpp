@@ -25,6 +25,10 @@ QImage image;
 // The icon of the tray mode that is on, if any, and the timer that watches the notification area meanwhile.
 std::unique_ptr<TrayIcon> tray_mode_icon;
 QPointer<QTimer> tray_watch;
+// The game client's window that the tray mode hid, and the window list that hid it, to show it again when the
+// program ends meanwhile.
+WindowList* tray_mode_windows = nullptr;
+ClientWindow tray_mode_client;
 
 // A notification area that has been gone for this many checks, one a second, is taken to be gone for good (a host
 // that restarts takes it back within about a second and a half).
@@ -65,6 +69,7 @@ bool end_tray_mode(WindowList& windows, QWidget* root, const ClientWindow& clien
     // Taken away only now, as the last step before the report; the icon's menu and the timer are deleted later.
     tray_mode_icon->stop();
     tray_mode_icon.reset();
+    tray_mode_windows = nullptr;
     if (tray_watch)
         tray_watch->deleteLater();
     tray_watch.clear();
@@ -156,6 +161,8 @@ void iconify_tavrel_online(const Facilities& platform, QWidget* root) {
     }
     // The tray mode is on. The interface thread goes on with its event loop: the refreshes and alerts keep running.
     tray_mode_icon = std::move(icon);
+    tray_mode_windows = &windows;
+    tray_mode_client = *client;
     watch_notification_area(platform, root, *client);
 }
 
@@ -168,5 +175,13 @@ std::function<void()> create_on_select(WindowList& windows, QWidget* root, const
 }
 
 bool in_tray_mode() { return tray_mode_icon != nullptr; }
+
+void end_tray_mode_on_exit() {
+    if (!tray_mode_icon)
+        return;
+    // The program's window is closing: only the game client's window comes back.
+    const ClientWindow client = tray_mode_client;
+    report(end_tray_mode(*tray_mode_windows, nullptr, client), "Closing: brought back ", "Could not show ", client);
+}
 
 } // namespace tavrel

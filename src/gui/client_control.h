@@ -38,4 +38,9 @@ std::function<void()> create_on_select(WindowList& windows, QWidget* root, const
 // Whether a tray mode is on (between "Hide Client" and "Open").
 bool in_tray_mode();
 
+// Ends a tray mode that is on as the program ends, so that the game client's window is not left hidden: the window
+// is shown again, the icon goes, and a line says which window came back or could not be shown. Does nothing
+// without a tray mode.
+void end_tray_mode_on_exit();
+
 } // namespace tavrel

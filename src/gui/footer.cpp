@@ -139,11 +139,12 @@ ObservableText* create_footer(const Facilities& platform, RootWindow* root, cons
         return QStringLiteral("Saves the current config to ") + config_path_for_messages();
     });
     // The two client buttons act when the left mouse button goes down on them, not as button commands: a release,
-    // the keyboard or an accessibility "Press" does nothing, so they take no keyboard focus either.
+    // the keyboard or an accessibility "Press" does nothing, so they take no keyboard focus either. Every press
+    // acts, also the second of a double click: two quick presses of "Minimize Client" minimise and restore.
     for (QPushButton* button : {btn_hide_client, btn_icon_client})
         button->setFocusPolicy(Qt::NoFocus);
-    bind_left_press(btn_hide_client, [platform] { minimize_tavrel_online(platform.windows); });
-    bind_left_press(btn_icon_client, [platform, root] { iconify_tavrel_online(platform, root); });
+    bind_left_press(btn_hide_client, [platform] { minimize_tavrel_online(platform.windows); }, SecondPress::counts);
+    bind_left_press(btn_icon_client, [platform, root] { iconify_tavrel_online(platform, root); }, SecondPress::counts);
     add_hover_text(btn_hide_client, []() -> QString {
         return QStringLiteral("Hides the client to the system tray.\n"
                               "App needs to be run as administrator in order to work.");

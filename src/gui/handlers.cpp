@@ -28,18 +28,21 @@ private:
 
 class PressFilter final : public QObject {
 public:
-    PressFilter(QWidget* widget, std::function<void()> press) : QObject(widget), press_(std::move(press)) {}
+    PressFilter(QWidget* widget, std::function<void()> press, SecondPress second)
+        : QObject(widget), press_(std::move(press)), second_(second) {}
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::MouseButtonPress &&
-            static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+        const bool press = event->type() == QEvent::MouseButtonPress ||
+                           (event->type() == QEvent::MouseButtonDblClick && second_ == SecondPress::counts);
+        if (press && static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
             run_handler("mouse press", press_);
         return QObject::eventFilter(watched, event);
     }
 
 private:
     std::function<void()> press_;
+    SecondPress second_;
 };
 
 } // namespace
@@ -48,8 +51,8 @@ void bind_hover(QWidget* widget, std::function<void()> enter, std::function<void
     widget->installEventFilter(new HoverFilter(widget, std::move(enter), std::move(leave)));
 }
 
-void bind_left_press(QWidget* widget, std::function<void()> press) {
-    widget->installEventFilter(new PressFilter(widget, std::move(press)));
+void bind_left_press(QWidget* widget, std::function<void()> press, SecondPress second) {
+    widget->installEventFilter(new PressFilter(widget, std::move(press), second));
 }
 
 } // namespace tavrel

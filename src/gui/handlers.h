@@ -24,7 +24,12 @@ template <typename Body> void run_handler(const char* what, Body&& body) noexcep
 // Calls `enter` when the pointer enters the widget and `leave` when it leaves it.
 void bind_hover(QWidget* widget, std::function<void()> enter, std::function<void()> leave);
 
-// Calls `press` when the left (first) mouse button goes down on the widget.
-void bind_left_press(QWidget* widget, std::function<void()> press);
+// Whether a press that follows another within the double-click interval, which the toolkit delivers as a double
+// click, counts as a press of its own.
+enum class SecondPress { ignored, counts };
+
+// Calls `press` when the left (first) mouse button goes down on the widget; the second press of a double click
+// calls it too when it counts.
+void bind_left_press(QWidget* widget, std::function<void()> press, SecondPress second = SecondPress::ignored);
 
 } // namespace tavrel

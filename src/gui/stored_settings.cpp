@@ -29,8 +29,9 @@ void set_settings(const EventColumn& event_data_left, const EventColumn& event_d
     Globals::volume.store(settings.volume_slider->value());
 
     root->resize(stored.window_size.width, stored.window_size.height);
+    // The stored place is that of the frame's top-left corner, as "Save Settings" writes it (the window's x and y).
     if (stored.window_size.has_position)
-        root->move(stored.window_size.x, stored.window_size.y);
+        root->place_frame_at({stored.window_size.x, stored.window_size.y});
 
     // Each tick is set before its observer is attached, so the selection is built once, in display order.
     std::size_t i = 0;

@@ -31,6 +31,20 @@ RootWindow::RootWindow() : stack_(new QVBoxLayout(this)) {
     stack_->setSpacing(0);
 }
 
+void RootWindow::place_frame_at(const QPoint& corner) {
+    // A position given before the native window is made is taken as the frame's; the toolkit hands the window
+    // manager that choice (on X11, the window's gravity) when it makes the native window, and cannot change it
+    // afterwards. The frame's size is unknown until the window is shown. So a native window made in advance, still
+    // unshown, is let go and made again with the frame's place.
+    if (testAttribute(Qt::WA_WState_Created) && !isVisible()) {
+        destroy();
+        move(corner);
+        winId();
+    } else {
+        move(corner);
+    }
+}
+
 void RootWindow::closeEvent(QCloseEvent* event) {
     event->ignore();
     if (close_handler)

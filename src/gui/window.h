@@ -18,6 +18,9 @@ class RootWindow final : public QWidget {
 public:
     RootWindow();
     QVBoxLayout* stack() const { return stack_; }
+    // Puts the top-left corner of the window manager's frame (not of the window inside it) at `corner` when the
+    // window is next shown; call before it is shown.
+    void place_frame_at(const QPoint& corner);
     // Called for the window's close request (title-bar button or the system's close command).
     std::function<void()> close_handler;
 

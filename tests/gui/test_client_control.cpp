@@ -1,6 +1,8 @@
 // Game client control with a fake window list and a fake tray: the two handlers, the tray mode and its "Open",
-// the lines on standard output, failed actions, no system tray; the footer buttons act on a press of the left
-// mouse button only; the once-a-second refreshes and the alerts go on during a tray mode.
+// the lines on standard output, failed actions, no system tray; the footer buttons act on every press of the left
+// mouse button only, the second of a double click included; the once-a-second refreshes and the alerts go on during
+// a tray mode; closing during a tray mode brings the game client's window back.
+#include "app/startup.h"
 #include "core/alerts.h"
 #include "core/clock.h"
 #include "core/global_vars.h"
@@ -205,6 +207,8 @@ private slots:
     void notification_area_gone_brings_both_back();
     void buttons_data();
     void buttons();
+    void closing_during_tray_mode_data();
+    void closing_during_tray_mode();
     void refresh_goes_on_during_tray_mode();
 
 private:
@@ -417,26 +421,36 @@ void TestClientControl::buttons_data() {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QStringList>("calls");
+    QTest::addColumn<bool>("minimised"); // the game client's window at the start
 
     const QString min = QStringLiteral("btn_hide_client");
     const QString hide = QStringLiteral("btn_icon_client");
-    QTest::newRow("Minimize Client: left press acts") << min << "left press" << QStringList{QStringLiteral("minimise 1")};
-    QTest::newRow("Minimize Client: left click acts once") << min << "left click" << QStringList{QStringLiteral("minimise 1")};
-    QTest::newRow("Minimize Client: release alone does nothing") << min << "left release" << QStringList();
-    QTest::newRow("Minimize Client: right press does nothing") << min << "right press" << QStringList();
-    QTest::newRow("Minimize Client: space does nothing") << min << "space" << QStringList();
-    QTest::newRow("Minimize Client: Return does nothing") << min << "return" << QStringList();
-    QTest::newRow("Minimize Client: click() as from accessibility does nothing") << min << "click" << QStringList();
-    QTest::newRow("Hide Client: left press acts") << hide << "left press" << QStringList{QStringLiteral("hide 1")};
-    QTest::newRow("Hide Client: middle press does nothing") << hide << "middle press" << QStringList();
-    QTest::newRow("Hide Client: space does nothing") << hide << "space" << QStringList();
-    QTest::newRow("Hide Client: click() as from accessibility does nothing") << hide << "click" << QStringList();
+    QTest::newRow("Minimize Client: left press acts") << min << "left press" << QStringList{QStringLiteral("minimise 1")} << false;
+    QTest::newRow("Minimize Client: left click acts once") << min << "left click" << QStringList{QStringLiteral("minimise 1")} << false;
+    QTest::newRow("Minimize Client: release alone does nothing") << min << "left release" << QStringList() << false;
+    QTest::newRow("Minimize Client: right press does nothing") << min << "right press" << QStringList() << false;
+    QTest::newRow("Minimize Client: space does nothing") << min << "space" << QStringList() << false;
+    QTest::newRow("Minimize Client: Return does nothing") << min << "return" << QStringList() << false;
+    QTest::newRow("Minimize Client: click() as from accessibility does nothing") << min << "click" << QStringList() << false;
+    QTest::newRow("Hide Client: left press acts") << hide << "left press" << QStringList{QStringLiteral("hide 1")} << false;
+    QTest::newRow("Hide Client: middle press does nothing") << hide << "middle press" << QStringList() << false;
+    QTest::newRow("Hide Client: space does nothing") << hide << "space" << QStringList() << false;
+    QTest::newRow("Hide Client: click() as from accessibility does nothing") << hide << "click" << QStringList() << false;
+    // Two presses within the double-click interval, delivered through the window as the window system delivers
+    // them (a press, then a double click): each acts.
+    QTest::newRow("Minimize Client: double click minimises, then restores")
+        << min << "double click" << QStringList{QStringLiteral("minimise 1"), QStringLiteral("restore 1")} << false;
+    QTest::newRow("Hide Client: double click on a minimised client restores, then hides")
+        << hide << "double click" << QStringList{QStringLiteral("restore 1"), QStringLiteral("hide 1")} << true;
+    QTest::newRow("Minimize Client: right double click does nothing")
+        << min << "right double click" << QStringList() << false;
 }
 
 void TestClientControl::buttons() {
     QFETCH(QString, button);
     QFETCH(QString, input);
     QFETCH(QStringList, calls);
+    QFETCH(bool, minimised);
 
     create_tab_frames(root_);
     Globals::activity_log = create_activity_log(root_);
@@ -445,9 +459,12 @@ void TestClientControl::buttons() {
     QVERIFY(target);
     QTRY_VERIFY(target->isVisible());
     QCOMPARE(target->focusPolicy(), Qt::NoFocus);
-    windows_.listed.push_back({"Game_Client1", false, 1});
+    windows_.listed.push_back({"Game_Client1", minimised, 1});
 
-    if (input == QStringLiteral("left press")) {
+    if (input.endsWith(QStringLiteral("double click"))) {
+        const Qt::MouseButton which = input.startsWith(QStringLiteral("right")) ? Qt::RightButton : Qt::LeftButton;
+        QTest::mouseDClick(root_->windowHandle(), which, {}, target->mapTo(root_, target->rect().center()));
+    } else if (input == QStringLiteral("left press")) {
         QTest::mousePress(target, Qt::LeftButton);
     } else if (input == QStringLiteral("left click")) {
         QTest::mouseClick(target, Qt::LeftButton);
@@ -465,6 +482,54 @@ void TestClientControl::buttons() {
         QTest::keyClick(target, key);
     }
     QCOMPARE(windows_.calls, calls);
+    Globals::activity_log = nullptr;
+}
+
+// The program ends during a tray mode (a termination signal runs the close path): the game client's window is
+// shown again first and a line says so, or says that it could not be shown; the icon goes. Ending also after the
+// close path (the event loop returning) does nothing more.
+void TestClientControl::closing_during_tray_mode_data() {
+    QTest::addColumn<bool>("tray_mode");
+    QTest::addColumn<QStringList>("refused");
+    QTest::addColumn<QStringList>("written");
+    QTest::addColumn<QString>("state");
+    QTest::addColumn<QStringList>("calls");
+    const QStringList hidden_and_shown{QStringLiteral("hide 1"), QStringLiteral("show 1")};
+    QTest::newRow("shown again") << true << QStringList()
+                                 << QStringList{QStringLiteral("Closing: brought back Game_Client1 window")} << "normal"
+                                 << hidden_and_shown;
+    QTest::newRow("cannot be shown: said so") << true << QStringList{QStringLiteral("show")}
+                                              << QStringList{QStringLiteral("Could not show Game_Client1 window")}
+                                              << "withdrawn" << hidden_and_shown;
+    QTest::newRow("no tray mode: nothing to bring back") << false << QStringList() << QStringList() << "normal"
+                                                         << QStringList();
+}
+
+void TestClientControl::closing_during_tray_mode() {
+    QFETCH(bool, tray_mode);
+    QFETCH(QStringList, refused);
+    QFETCH(QStringList, written);
+    QFETCH(QString, state);
+    QFETCH(QStringList, calls);
+    create_tab_frames(root_);
+    Globals::activity_log = create_activity_log(root_);
+    windows_.listed.push_back({"Game_Client1", false, 1});
+    windows_.refused = refused;
+    if (tray_mode) {
+        iconify_tavrel_online(platform(), root_);
+        QVERIFY(in_tray_mode());
+    }
+
+    on_close(root_);
+    end_tray_mode_on_exit();
+
+    QCOMPARE(output_->lines(), written);
+    QCOMPARE(windows_.state(1), state);
+    QCOMPARE(windows_.calls, calls);
+    QVERIFY(!in_tray_mode());
+    QCOMPARE(tray_.visible, 0);
+    // The program's window goes as closing makes it go.
+    QCOMPARE(window_state(root_), QStringLiteral("hidden"));
     Globals::activity_log = nullptr;
 }
 

@@ -82,6 +82,15 @@ class Accessibility:
         return self._checked(f"finding {role} {name!r}", "extents", "--role", role, "--name", name,
                              "--wait", str(wait), timeout=wait + SLACK)
 
+    def read(self, role, name=None, prune=("combo box",), wait=WAIT):
+        """{"name", "extents": [x, y, width, height], "states": [...], and "value", "text", "items" where the object
+        has them} of the object with this role and name (None: the first of the role), found without looking into
+        objects of the `prune` roles (a combo box's list of thousands of voices takes seconds to walk)."""
+        args = ["read", "--role", role, "--wait", str(wait)] + (["--name", name] if name is not None else [])
+        for pruned in prune:
+            args += ["--prune", pruned]
+        return self._checked(f"reading {role} {name or ''!r}", *args, timeout=wait + SLACK)
+
     def text(self, role, prefix, prune=(), wait=WAIT):
         """The node (as in `tree`, without children) of the first object of `role` whose text starts with
         `prefix`, not looking inside objects of the `prune` roles."""

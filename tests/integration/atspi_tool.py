@@ -12,6 +12,7 @@ while every test case starts a bus of its own. Output is JSON on standard output
     atspi_tool.py extents --pid PID --role ROLE --name NAME [--wait S]
     atspi_tool.py act    --pid PID --role ROLE --name NAME [--action NAME] [--wait S]
     atspi_tool.py text   --pid PID --role ROLE --prefix TEXT [--prune ROLE...] [--wait S]
+    atspi_tool.py read   --pid PID --role ROLE [--name NAME] [--prune ROLE...] [--wait S]
 """
 import argparse
 import json
@@ -306,6 +307,60 @@ def cmd_text(args):
         time.sleep(0.1)
 
 
+def cmd_read(args):
+    """One object found by role and name (without --name: the first of the role), without looking into objects of
+    the --prune roles unless they are the one sought (a combo box's list of thousands of items takes seconds to
+    walk): its screen extents, states, current value (Value interface), text (its own Text interface, else that of
+    a text child, as an editable combo box has) and, for a combo box, the number of items in its list."""
+    deadline = time.monotonic() + args.wait
+    app = find_app(args.pid, args.wait)
+    if app is None:
+        return {"error": "application not found"}
+    prune = set(args.prune or [])
+
+    def walk(acc):
+        role = acc.get_role_name()
+        if role == args.role and (args.name is None or (acc.get_name() or "") == args.name):
+            return acc
+        if role in prune:
+            return None
+        for i in range(acc.get_child_count()):
+            child = acc.get_child_at_index(i)
+            if child is not None:
+                hit = walk(child)
+                if hit is not None:
+                    return hit
+        return None
+
+    def text_of(acc):
+        length = Atspi.Text.get_character_count(acc)
+        return Atspi.Text.get_text(acc, 0, length)
+    while True:
+        hit = walk(app)
+        if hit is not None:
+            break
+        if time.monotonic() >= deadline:
+            return {"error": f"no {args.role}" + (f" named {args.name!r}" if args.name is not None else "")}
+        time.sleep(0.1)
+    box = Atspi.Component.get_extents(hit, Atspi.CoordType.SCREEN)
+    out = {"name": hit.get_name() or "", "extents": [box.x, box.y, box.width, box.height],
+           "states": sorted(Atspi.StateType(s).value_nick for s in hit.get_state_set().get_states())}
+    interfaces = hit.get_interfaces()
+    if "Value" in interfaces:
+        out["value"] = Atspi.Value.get_current_value(hit)
+    if "Text" in interfaces:
+        out["text"] = text_of(hit)
+    for i in range(hit.get_child_count()):
+        child = hit.get_child_at_index(i)
+        if child is None:
+            continue
+        if "text" not in out and "Text" in child.get_interfaces():
+            out["text"] = text_of(child)
+        if child.get_role_name() == "list":
+            out["items"] = child.get_child_count()
+    return out
+
+
 def main(argv):
     p = argparse.ArgumentParser()
     sub = p.add_subparsers(dest="cmd", required=True)
@@ -342,6 +397,12 @@ def main(argv):
         x.add_argument("--wait", type=float, default=10)
         if name == "act":
             x.add_argument("--action")
+    x = sub.add_parser("read")
+    x.add_argument("--pid", type=int, required=True)
+    x.add_argument("--role", required=True)
+    x.add_argument("--name")
+    x.add_argument("--prune", action="append")
+    x.add_argument("--wait", type=float, default=10)
     x = sub.add_parser("text")
     x.add_argument("--pid", type=int, required=True)
     x.add_argument("--role", required=True)
@@ -351,7 +412,7 @@ def main(argv):
     args = p.parse_args(argv)
     result = {"tree": cmd_tree, "press": cmd_press, "sample": cmd_sample, "rows": cmd_rows,
               "sample-rows": cmd_sample_rows, "extents": cmd_extents, "act": cmd_act,
-              "text": cmd_text}[args.cmd](args)
+              "text": cmd_text, "read": cmd_read}[args.cmd](args)
     json.dump(result, sys.stdout)
     return 1 if "error" in result else 0
 

@@ -195,6 +195,25 @@ class Display:
     def click_at(self, x, y):
         run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], env=self.env(), check=True)
 
+    def press_at(self, x, y, button=1, repeat=1):
+        """Moves the pointer to x, y and presses `button` `repeat` times, 60 ms apart: within the double-click
+        interval, so two presses make a double click. The move is not synchronised (a move to where the pointer
+        already is sends no motion event); the pointer's place is read back instead."""
+        env = self.env()
+        run(["xdotool", "mousemove", str(x), str(y)], env=env, check=True)
+        poll_until(lambda: f"x:{x} y:{y} " in run(["xdotool", "getmouselocation"], env=env,
+                                                   timeout=20).stdout.decode(), 30, what=f"the pointer at {x},{y}")
+        run(["xdotool", "click", "--repeat", str(repeat), "--delay", "60", str(button)], env=env, check=True)
+
+    def keys(self, *names):
+        """Presses keys (xdotool key names, such as Right or Prior) on the real keyboard: they go to the window
+        that has the input focus."""
+        run(["xdotool", "key", "--delay", "60", *names], env=self.env(), check=True)
+
+    def type_text(self, text):
+        """Types text on the real keyboard, 30 ms between keys."""
+        run(["xdotool", "type", "--delay", "30", text], env=self.env(), check=True)
+
     def screenshot(self, path, wid=None):
         xwd = ["xwd", "-silent"] + (["-id", wid] if wid else ["-root"])
         with open(path, "wb") as out:

@@ -1,13 +1,15 @@
 """Game client control of the built program, seen from outside: real game windows (xmessage) under openbox, the
-footer's "Minimize Client" and "Hide Client" pressed with the real mouse, the game window's state read from the
-window manager's properties, the tray icon in a real notification area (trayer) and its "Open" picked with the
-mouse, the notification area ending during a tray mode, and the program's standard-output lines in order.
+footer's "Minimize Client" and "Hide Client" pressed with the real mouse, also twice within the double-click
+interval, the game window's state read from the window manager's properties, the tray icon in a real notification
+area (trayer) and its "Open" picked with the mouse, the notification area ending during a tray mode, the program
+ended by a signal during a tray mode, and the program's standard-output lines in order.
 
     python3 tests/integration/test_client_control.py --program build/tavrel-events [--base-url URL] [-v] [-k NAME]
 
 Needs what test_startup.py needs, plus trayer and xdotool.
 """
 import re
+import signal
 import unittest
 
 import display
@@ -65,11 +67,15 @@ class ClientControlCase(unittest.TestCase):
     def lines(self):
         return self.case.stdout().splitlines()
 
-    def press(self, button, count=0):
-        """Presses the button with the real mouse, waits for `count` new lines of output (none: returns right after
-        the press) and returns the new lines."""
+    def press(self, button, count=0, times=1):
+        """Presses the button with the real mouse (`times` presses within the double-click interval), waits for
+        `count` new lines of output (none: returns right after the press) and returns the new lines."""
         before = len(self.lines())
-        self.case.click("push button", button)
+        if times == 1:
+            self.case.click("push button", button)
+        else:
+            x, y, width, height = self.case.atspi.extents("push button", button)["extents"]
+            self.case.display.press_at(x + width // 2, y + height // 2, repeat=times)
         if count:
             poll_until(lambda: len(self.lines()) >= before + count, WAIT,
                        what=f"{count} line(s) after {button!r}; so far {self.lines()[before:]}")
@@ -207,6 +213,50 @@ class MinimizeAndHide(ClientControlCase):
                               "Restored Other_Client window", "System tray gone: brought back Other_Client window"])
             case.close_window(f"{self.main:#x}")
             self.assertEqual(case.wait_exit(), 0, case.stderr())
+
+    def test_double_presses_and_ending_during_a_tray_mode(self):
+        with Case(self, limit=420) as case:
+            self.case = case
+            self.start_tray()
+            self.start()
+            game = self.game_window("Game_Client1")
+
+            # Two quick presses of "Minimize Client" (the second arrives as a double click): minimised, then
+            # restored.
+            self.assertEqual(self.press("Minimize Client", 2, times=2),
+                             ["Minimized Game_Client1 window", "Restored Game_Client1 window"])
+            self.wait_state(game, "normal", "the game window")
+            # Two quick presses of "Hide Client" on a minimised game window: restored, then hidden in a tray mode.
+            self.press("Minimize Client", 1)
+            self.wait_state(game, "minimised", "the game window")
+            self.assertEqual(self.press("Hide Client", 1, times=2), ["Restored Game_Client1 window"])
+            self.wait_state(game, "withdrawn", "the game window")
+            self.wait_state(self.main, "withdrawn", "the program's window")
+            poll_until(self.tray_icon, WAIT, what="the tray icon")
+
+            # Ended by a signal during the tray mode (a logout, a shutdown, kill): the game window is shown again
+            # before the program ends, and the program ends as it does when closed.
+            for sig in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+                if sig != signal.SIGTERM:
+                    self.start()
+                    self.press("Hide Client")
+                    self.wait_state(game, "withdrawn", "the game window")
+                    poll_until(self.tray_icon, WAIT, what="the tray icon")
+                case.signal(sig)
+                self.assertEqual(case.wait_exit(), 0, f"{sig.name}: {case.stderr()}")
+                self.assertEqual(self.state(game), "normal", f"the game window after {sig.name}")
+                self.assertEqual([line for line in self.lines() if not line.startswith("[INFO]")][-1],
+                                 "Closing: brought back Game_Client1 window", sig.name)
+
+            # A game window that is gone by then cannot be shown: the line says so.
+            self.start()
+            self.press("Hide Client")
+            self.wait_state(game, "withdrawn", "the game window")
+            poll_until(self.tray_icon, WAIT, what="the tray icon")
+            next(p for p in case.group.procs if p.name == "game-Game_Client1").stop()
+            case.signal(signal.SIGTERM)
+            self.assertEqual(case.wait_exit(), 0, case.stderr())
+            self.assertEqual(self.lines()[-1], "Could not show Game_Client1 window")
 
     def test_without_a_notification_area_both_are_minimised(self):
         with Case(self) as case:
