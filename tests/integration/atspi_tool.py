@@ -2,7 +2,8 @@
 """Reads and drives a running program through AT-SPI; run by accessibility.py once per query.
 
 A separate process per query because libatspi binds itself to one accessibility bus for the life of a process,
-while every test case starts a bus of its own. Output is JSON on standard output.
+while every test case starts a bus of its own. Output is JSON on standard output. The queries are here; finding
+and describing objects is in atspi_objects.py beside it.
 
     atspi_tool.py tree   --pid PID [--wait S]
     atspi_tool.py press  --pid PID --window TITLE --button NAME [--wait S]
@@ -19,88 +20,10 @@ import json
 import re
 import sys
 import time
-import warnings
 
-import gi
-
-gi.require_version("Atspi", "2.0")
-from gi.repository import Atspi  # noqa: E402
-
-warnings.simplefilter("ignore", DeprecationWarning)  # get_action_name: its replacement is missing in 2.46
+from atspi_objects import Atspi, action_names, check_boxes, find, find_app, find_named, labels, node, row_label
 
 MAX_NODES = 5000
-
-
-def find_app(pid, wait):
-    """The application object of process `pid` once it shows at least one window, or None."""
-    deadline = time.monotonic() + wait
-    while True:
-        desktop = Atspi.get_desktop(0)
-        for i in range(desktop.get_child_count()):
-            app = desktop.get_child_at_index(i)
-            try:
-                if app is not None and app.get_process_id() == pid and app.get_child_count() > 0:
-                    app.set_cache_mask(Atspi.Cache.NONE)
-                    return app
-            except gi.repository.GLib.Error:
-                continue
-        if time.monotonic() >= deadline:
-            return None
-        time.sleep(0.1)
-
-
-def text_runs(acc, length):
-    """Attribute runs of a Text object: [start, end, {attribute: value}] over the whole text."""
-    runs = []
-    offset = 0
-    while offset < length:
-        attrs, start, end = Atspi.Text.get_attribute_run(acc, offset, False)
-        if end <= offset:  # no progress: stop rather than loop
-            break
-        runs.append([start, end, dict(attrs)])
-        offset = end
-    return runs
-
-
-def node(acc, budget):
-    budget[0] -= 1
-    if budget[0] < 0:
-        return None
-    out = {"role": acc.get_role_name(), "name": acc.get_name() or ""}
-    states = acc.get_state_set()
-    out["states"] = sorted(Atspi.StateType(s).value_nick for s in states.get_states())
-    interfaces = acc.get_interfaces()
-    if "Text" in interfaces:
-        length = Atspi.Text.get_character_count(acc)
-        out["text"] = Atspi.Text.get_text(acc, 0, length)
-        out["runs"] = text_runs(acc, length)
-    if "Action" in interfaces:
-        out["actions"] = action_names(acc)
-    children = []
-    for i in range(acc.get_child_count()):
-        child = acc.get_child_at_index(i)
-        if child is not None:
-            n = node(child, budget)
-            if n is not None:
-                children.append(n)
-    out["children"] = children
-    return out
-
-
-def action_names(acc):
-    return [Atspi.Action.get_action_name(acc, i) for i in range(Atspi.Action.get_n_actions(acc))]
-
-
-def find(acc, pred):
-    if pred(acc):
-        return acc
-    for i in range(acc.get_child_count()):
-        child = acc.get_child_at_index(i)
-        if child is not None:
-            hit = find(child, pred)
-            if hit is not None:
-                return hit
-    return None
 
 
 def cmd_tree(args):
@@ -146,42 +69,6 @@ def cmd_sample(args):
         samples.append([before, label.get_name() if label is not None else None, after])
         time.sleep(args.interval)
     return {"samples": samples}
-
-
-def with_role(app, role):
-    """Every object of the program with the given role, in tree order (not looking inside a match)."""
-    out = []
-
-    def walk(acc):
-        if acc.get_role_name() == role:
-            out.append(acc)
-            return
-        for i in range(acc.get_child_count()):
-            child = acc.get_child_at_index(i)
-            if child is not None:
-                walk(child)
-    walk(app)
-    return out
-
-
-def check_boxes(app):
-    return with_role(app, "check box")
-
-
-def row_label(box):
-    """The label beside a check box in its row (the countdown of an event row), or None."""
-    parent = box.get_parent()
-    if parent is None:
-        return None
-    for i in range(parent.get_child_count()):
-        child = parent.get_child_at_index(i)
-        if child is not None and child.get_role_name() == "label":
-            return child
-    return None
-
-
-def labels(app):
-    return with_role(app, "label")
 
 
 def cmd_rows(args):
@@ -232,15 +119,6 @@ def cmd_sample_rows(args):
         samples.append([before, names, after])
         time.sleep(args.interval)
     return {"samples": samples}
-
-
-def find_named(app, role, name, wait):
-    deadline = time.monotonic() + wait
-    while True:
-        hit = find(app, lambda a: a.get_role_name() == role and (a.get_name() or "") == name)
-        if hit is not None or time.monotonic() >= deadline:
-            return hit
-        time.sleep(0.1)
 
 
 def cmd_extents(args):

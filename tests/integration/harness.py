@@ -5,75 +5,53 @@ A `Case` composes the parts of that world, each in a module of its own so that o
 - docserver.py: the document host (scripts/testenv/serve.py), certificates, the private network namespace;
 - display.py: Xvfb, openbox, window lookup, screenshots;
 - accessibility.py: reading and driving the program through AT-SPI.
+The harness's own parts are modules as well:
+- command_line.py: the command line (documented there), the run-wide `Settings`, and `main`, which runs a test
+  module's cases;
+- case_views.py: what a test reads and does through a running case (its windows, the program's accessible objects,
+  what the program left behind);
+- program_formats.py: the program's own formats (error-log records, activity-log entries and their stamps, the main
+  window's title).
+Test modules import all they need from here: the names in `__all__`, and `Settings`.
 
 A case makes a temporary folder, writes the remote documents, serves them on the base address, starts a virtual X
 display with a window manager, a private D-Bus session with an accessibility bus, a recording `xdg-open`, and then
 the program with its own working folder, HOME and XDG_RUNTIME_DIR. Tear-down stops exactly the processes the case
 started, by PID. A case has a time limit: every wait inside it is cut to that limit, and at the limit its
 processes are stopped and it fails.
-
-Command line (the test module hands its arguments to `main`):
-    --program PATH    the built program (default: build/tavrel-events)
-    --base-url URL    the base address compiled into it (default: https://tavrel-events.example.net/app)
-    --version V       the program's version (default: program_version.txt, written by the build beside the program)
-    --images DIR      the program's images folder (default: images/ beside the program)
-    --samples DIR     the sample documents (default: samples/ of the work tree)
-    --keep            keep every case's folder (failed cases are always kept)
-Any other arguments go to unittest (e.g. -v, -k NAME).
 """
-import argparse
-import datetime
 import os
-import re
 import shutil
 import signal
 import sys
 import tempfile
 import threading
 import time
-import unittest
-import urllib.parse
 from pathlib import Path
 
 import docserver
 from accessibility import Accessibility, find_nodes, text_lines
+from case_views import WINDOW_WAIT, CaseViews
+from command_line import Settings, main
 from display import Display
-from processes import CaseLimit, CaseTimeout, ProcessGroup, become_subreaper, poll_until, proc_status_kib, run
+from processes import CaseLimit, CaseTimeout, ProcessGroup, poll_until, proc_status_kib, run
+from program_formats import ERROR_HEADER, PROGRAM_TZ, local_stamps, log_entries, main_title, parse_error_log
 
-# What test modules import from here; find_nodes, text_lines, poll_until and CaseTimeout live in the modules
-# named above and are offered here as well.
+# What test modules import from here; all but Case and the limits below live in the modules named above and are
+# offered here as well.
 __all__ = ["Case", "Settings", "main", "main_title", "parse_error_log", "log_entries", "local_stamps", "find_nodes",
            "text_lines", "poll_until", "CaseTimeout", "DOCUMENTS", "PROGRAM_TZ", "CASE_LIMIT", "WINDOW_WAIT",
            "EXIT_WAIT", "ERROR_HEADER"]
 
-REPO = docserver.REPO
-DEFAULT_BASE_URL = "https://tavrel-events.example.net/app"
 DOCUMENTS = ("version.txt", "events.json", "config.yaml", "tooltips.yaml")
-PROGRAM_TZ = "Europe/Berlin"  # a zone that differs from UTC, so local and UTC times cannot be confused
 
 # Seconds. Limits are generous: they bound a case that goes wrong, and a busy machine must not reach them.
 CASE_LIMIT = 180.0  # a case still running then is stopped and fails
-WINDOW_WAIT = 90.0  # for a window to appear
-EXIT_WAIT = 90.0  # for the program to end
+EXIT_WAIT = 90.0  # for the program to end (WINDOW_WAIT, for a window to appear, is in case_views.py)
 MEMORY_GUARD_KIB = 2 * 1024 * 1024  # the program is stopped once its resident memory passes this (2 GiB)
 
-ERROR_HEADER = re.compile(r"^(\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}),(\d{3}) ERROR (\S+) An error occurred:$")
 
-
-class Settings:
-    """Run-wide settings from the command line."""
-    program = None
-    images = None
-    samples = None
-    base_url = None
-    version = None  # the program's version, as the build states it
-    scheme = host = path = None
-    port = None
-    keep = False
-    certs = None  # folder made by make_certs.sh
-
-
-class Case:
+class Case(CaseViews):
     """One run of the program in a world of its own. Use as a context manager.
 
     docs:      {document name: text or bytes or None}; names not given come from the samples folder, except
@@ -316,89 +294,6 @@ class Case:
     def stdout(self):
         return self.program.stdout()
 
-    # -- windows -------------------------------------------------------------------------------------------------
-
-    def windows(self):
-        return self.display.windows()
-
-    def wait_window(self, title, timeout=WINDOW_WAIT):
-        """Id of the window titled `title`, once it is shown. Fails at once when the program has ended."""
-        return self.display.wait_window(title, timeout, program=self.program)
-
-    def ever_shown(self, title):
-        return self.display.ever_shown(title)
-
-    @property
-    def titles_seen(self):
-        return set(self.display.titles_seen)
-
-    def close_window(self, wid):
-        self.display.close_window(wid)
-
-    def screenshot(self, path, wid=None):
-        return self.display.screenshot(path, wid)
-
-    # -- accessibility -------------------------------------------------------------------------------------------
-
-    def tree(self, **kw):
-        return self.atspi.tree(**kw)
-
-    def press(self, window_title, button, **kw):
-        self.atspi.press(window_title, button, **kw)
-
-    def sample_label(self, regex, seconds, interval=0.1):
-        return self.atspi.sample_label(regex, seconds, interval)
-
-    def rows(self, **kw):
-        return self.atspi.rows(**kw)
-
-    def sample_rows(self, events, regexes, seconds, interval=0.1):
-        return self.atspi.sample_rows(events, regexes, seconds, interval)
-
-    def act(self, role, name, action=None, **kw):
-        return self.atspi.act(role, name, action, **kw)
-
-    def _centre(self, role, name, **kw):
-        result = self.atspi.extents(role, name, **kw)
-        x, y, width, height = result["extents"]
-        if width <= 0 or height <= 0 or "showing" not in result["states"]:
-            raise AssertionError(f"{role} {name!r} is not on screen: {result}")
-        return x + width // 2, y + height // 2
-
-    def click(self, role, name, **kw):
-        """A real click of the first mouse button at the centre of the object with this role and name."""
-        self.display.click_at(*self._centre(role, name, **kw))
-
-    def hover(self, role, name, **kw):
-        """Moves the pointer onto the centre of the object with this role and name."""
-        self.display.pointer_to(*self._centre(role, name, **kw))
-
-    # -- what the program left behind ----------------------------------------------------------------------------
-
-    def error_log_text(self):
-        path = self.work / "error.log"
-        return path.read_text(errors="replace") if path.is_file() else None
-
-    def requests(self):
-        """Paths the program requested from the document server, in order."""
-        return self.server.requests() if self.server else []
-
-    def requested(self, name):
-        return any(p.rstrip("/").endswith("/" + name) for p in self.requests())
-
-    def answers(self):
-        """The server's shaped answers (see docserver.DocumentServer.answers)."""
-        return self.server.answers() if self.server else []
-
-    def browser_calls(self):
-        if not self.browser_log.exists():
-            return []
-        return [line.split("\t") for line in self.browser_log.read_text().splitlines()]
-
-    @staticmethod
-    def document_url(name):
-        return Settings.base_url.rstrip("/") + "/" + name
-
     # -- tear-down -----------------------------------------------------------------------------------------------
 
     def _expire(self):
@@ -470,103 +365,3 @@ class Case:
                 notes.append(cp.stdout.decode(errors="replace"))
         (self.logs / "failure.txt").write_text("\n".join(notes) + "\n")
 
-
-# ---------------------------------------------------------------------------------------------------------------
-# What the program writes
-
-
-def parse_error_log(text):
-    """Splits error-log text into records: a list of (header match, description lines)."""
-    records = []
-    for line in text.splitlines():
-        m = ERROR_HEADER.match(line)
-        if m:
-            records.append((m, []))
-        elif records:
-            records[-1][1].append(line)
-    return records
-
-
-def log_entries(lines):
-    """Groups activity-log lines (from `text_lines`, banner first) into entries: [(stamp, text, colours)], where a
-    line that starts with "[HH:MM:SS] " opens an entry and any other line continues the one before."""
-    entries = []
-    for line, colours in lines[1:]:
-        if re.match(r"^\[\d\d:\d\d:\d\d\] ", line):
-            entries.append((line[:10], line[11:], set(colours)))
-        elif entries:
-            stamp, text, seen = entries[-1]
-            entries[-1] = (stamp, text + "\n" + line, seen | colours)
-        else:
-            entries.append((None, line, set(colours)))
-    return entries
-
-
-def local_stamps(since, until, tz=PROGRAM_TZ):
-    """The "[HH:MM:SS]" stamps that a local clock in `tz` shows between two instants (inclusive, whole seconds)."""
-    from zoneinfo import ZoneInfo
-    zone = ZoneInfo(tz)
-    out = set()
-    t = int(since)
-    while t <= int(until) + 1:
-        out.add(datetime.datetime.fromtimestamp(t, zone).strftime("[%H:%M:%S]"))
-        t += 1
-    return out
-
-
-def main_title():
-    """The title of the program's main window."""
-    return f"Tavrel Events v{Settings.version}"
-
-
-# ---------------------------------------------------------------------------------------------------------------
-# Entry
-
-
-def _parse(argv):
-    p = argparse.ArgumentParser(add_help=False)
-    p.add_argument("--program", default=str(REPO / "build" / "tavrel-events"))
-    p.add_argument("--base-url", default=DEFAULT_BASE_URL)
-    p.add_argument("--version")
-    p.add_argument("--images")
-    p.add_argument("--samples", default=str(REPO / "samples"))
-    p.add_argument("--keep", action="store_true")
-    return p.parse_known_args(argv)
-
-
-def _built_version(program):
-    """The version the build wrote beside the program."""
-    path = Path(program).parent / "program_version.txt"
-    try:
-        return path.read_text().strip()
-    except OSError:
-        sys.exit(f"{path} not found; build the program first or pass --version")
-
-
-def main(argv=None):
-    argv = list(sys.argv if argv is None else argv)
-    opts, rest = _parse(argv[1:])
-    url = urllib.parse.urlsplit(opts.base_url)
-    if url.scheme not in ("http", "https") or not url.hostname:
-        sys.exit(f"--base-url must be an http or https address, not {opts.base_url!r}")
-    if not docserver.inside_namespace():
-        docserver.enter_namespace([os.path.abspath(argv[0]), *argv[1:]], url.hostname)
-    Settings.program = os.path.abspath(opts.program)
-    Settings.images = os.path.abspath(opts.images or os.path.join(os.path.dirname(Settings.program), "images"))
-    Settings.samples = os.path.abspath(opts.samples)
-    Settings.base_url = opts.base_url.rstrip("/")
-    Settings.version = opts.version or _built_version(Settings.program)
-    Settings.scheme = url.scheme
-    Settings.host = url.hostname
-    Settings.port = url.port or (443 if url.scheme == "https" else 80)
-    Settings.path = url.path or "/"
-    Settings.keep = opts.keep
-    Settings.certs = docserver.certificates_folder()
-    if not os.access(Settings.program, os.X_OK):
-        sys.exit(f"program {Settings.program} not found; build it first or pass --program")
-    become_subreaper()
-    try:
-        prog = unittest.main(module="__main__", argv=[argv[0], *rest], exit=False)
-    finally:
-        shutil.rmtree(Settings.certs, ignore_errors=True)
-    sys.exit(0 if prog.result.wasSuccessful() else 1)
