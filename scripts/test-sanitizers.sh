@@ -21,7 +21,7 @@ case ${1:-} in
 esac
 
 jobs="${JOBS:-$(nproc)}"
-thread_tests=(unit_test_announcers gui_test_speech_worker)
+thread_tests=(unit_test_announcers gui_test_speech_worker gui_test_tray_mode_refresh_and_close)
 if [ $build -eq 1 ]; then
     cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVREL_SANITIZE=ON >/dev/null
     targets=()
