@@ -11,6 +11,8 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <deque>
+
 using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 using namespace tavrel;
@@ -28,10 +30,10 @@ public:
         std::function<void()> notified;
         Failed failed;
     };
-    std::vector<Call>* calls;
+    std::deque<Call>* calls; // a deque: answering a call may record the next without moving this one
     bool fail_at_once = false;
 
-    explicit FakeService(std::vector<Call>* record) : calls(record) {}
+    explicit FakeService(std::deque<Call>* record) : calls(record) {}
     void get_capabilities(std::function<void(const QStringList&)> answered, Failed failed) override {
         if (fail_at_once)
             return failed(u"no session bus: nothing listens"_s);
@@ -46,7 +48,7 @@ public:
 
 // A notifier over a fake service whose calls the test reads; its limit is short, so that a test can wait it out.
 struct Rig {
-    std::vector<FakeService::Call> calls;
+    std::deque<FakeService::Call> calls;
     FakeService* service = nullptr;
     std::unique_ptr<DesktopNotifier> notifier;
     std::unique_ptr<QSignalSpy> unavailable;
@@ -193,7 +195,8 @@ void TestNotifier::one_report_then_silence() {
     const std::size_t calls = rig.calls.size();
     rig.notifier->notify(u"Tavrel Events"_s, u"second"_s);
     // Answers that come late are ignored, and the limit of every call made has passed.
-    for (auto& call : rig.calls) {
+    for (std::size_t i = 0; i < calls; ++i) {
+        FakeService::Call& call = rig.calls[i];
         if (call.capabilities)
             call.capabilities({u"body-markup"_s});
         else
