@@ -18,9 +18,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace tavrel::test {
@@ -223,12 +225,41 @@ struct ClientControlWindow {
 };
 
 // The code under test writes to standard output, which the tests capture: the test log goes to standard error
-// unless the command line names an output.
+// unless the command line names an output. It goes there through a pipe that a thread copies from: QtTest opens
+// the file it is given with truncation, so naming /dev/stderr would empty a log file that standard error writes to
+// (CI's, with everything written before this test).
 inline int exec_with_log_on_stderr(QObject& test) {
     QStringList arguments = QCoreApplication::arguments();
-    if (!arguments.contains(QStringLiteral("-o")))
-        arguments << QStringLiteral("-o") << QStringLiteral("/dev/stderr,txt");
-    return QTest::qExec(&test, arguments);
+    if (arguments.contains(QStringLiteral("-o")))
+        return QTest::qExec(&test, arguments);
+    int ends[2];
+    if (::pipe(ends) != 0) {
+        std::perror("pipe for the test log");
+        return 1;
+    }
+    std::thread copier([from = ends[0]] {
+        char buffer[4096];
+        for (;;) {
+            const ssize_t got = ::read(from, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            for (ssize_t sent = 0; sent < got;) {
+                const ssize_t wrote = ::write(STDERR_FILENO, buffer + sent, static_cast<std::size_t>(got - sent));
+                if (wrote < 0 && errno != EINTR)
+                    break;
+                sent += std::max<ssize_t>(wrote, 0);
+            }
+        }
+        ::close(from);
+    });
+    arguments << QStringLiteral("-o") << QStringLiteral("/proc/self/fd/%1,txt").arg(ends[1]);
+    const int status = QTest::qExec(&test, arguments);
+    // QtTest has closed its own opening of the pipe; closing this one ends the copy.
+    ::close(ends[1]);
+    copier.join();
+    return status;
 }
 
 } // namespace tavrel::test
