@@ -22,8 +22,11 @@ esac
 
 jobs="${JOBS:-$(nproc)}"
 thread_tests=(unit_test_announcers gui_test_speech_worker gui_test_tray_mode_refresh_and_close)
+# -O1, as the sanitizers' own documentation advises, and line tables only (-g1), which is all a report's stack
+# needs: the trees build in half the time of -O2 -g.
+flags=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")
 if [ $build -eq 1 ]; then
-    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVREL_SANITIZE=ON >/dev/null
+    cmake -S . -B build-asan "${flags[@]}" -DTAVREL_SANITIZE=ON >/dev/null
     targets=()
     for source in tests/unit/test_*.cpp; do targets+=("unit_$(basename "$source" .cpp)"); done
     for source in tests/gui/test_*.cpp; do targets+=("gui_$(basename "$source" .cpp)"); done
@@ -31,7 +34,7 @@ if [ $build -eq 1 ]; then
     # Programs the tests run (the settings-file helper) are built too.
     targets+=(config_file_helper)
     cmake --build build-asan --target "${targets[@]}" --parallel "$jobs"
-    cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVREL_TSAN=ON >/dev/null
+    cmake -S . -B build-tsan "${flags[@]}" -DTAVREL_TSAN=ON >/dev/null
     cmake --build build-tsan --target "${thread_tests[@]}" --parallel "$jobs"
 fi
 [ $run -eq 1 ] || exit 0
