@@ -77,6 +77,7 @@ const QStringList ticked_events{u"Ghost Hunt"_s,       u"BA Job"_s, u"Fence Trad
 // Monday 17 June 2024, 11:03:07 on the server clock; the week runs to the same second a week later.
 const Instant week_begin = server(sys_days{2024y / June / 17d}, 11h + 3min + 7s);
 const Instant week_end = week_begin + days{7};
+const Instant never = week_end + days{1}; // for an event never unticked
 constexpr seconds local_offset{1h}; // Africa/Lagos
 
 QString local_stamp(Instant at) {
@@ -178,10 +179,17 @@ private slots:
     void init();
     void cleanup();
 
-    void week_data();
-    void week();
+    // Each runs as a test of its own (tests/CMakeLists.txt), so that the long week, every second, runs beside
+    // the others.
+    void every_second_data();
+    void every_second() { week(true); }
+    void stepped_data();
+    void stepped() { week(false); }
 
 private:
+    static void add_columns();
+    void week(bool every_second);
+
     QCheckBox* check_box(const char* name) const { return root_->findChild<QCheckBox*>(QString::fromLatin1(name)); }
     QCheckBox* event_box(const QString& event) const {
         return root_->findChild<QCheckBox*>(u"checkbutton "_s + event);
@@ -236,40 +244,42 @@ void TestAlertWeek::cleanup() {
     clock::set_source(nullptr);
 }
 
-void TestAlertWeek::week_data() {
+void TestAlertWeek::add_columns() {
     QTest::addColumn<QString>("entry");
     QTest::addColumn<QString>("lead_words");
     QTest::addColumn<QString>("unticked");
     QTest::addColumn<Instant>("untick_at");
     QTest::addColumn<int>("occurrences");
-    QTest::addColumn<bool>("every_second");
+}
 
-    const Instant never = week_end + days{1};
+// One row every second of the week.
+void TestAlertWeek::every_second_data() {
+    add_columns();
+    QTest::newRow("empty entry: 600 s") << QString() << u"10 minutes"_s << QString() << never << 95;
+}
+
+// These jump the quiet stretches to keep the test quick.
+void TestAlertWeek::stepped_data() {
+    add_columns();
     const sys_days wednesday{2024y / June / 19d};
-    // One row every second of the week; the others jump the quiet stretches to keep the test quick.
-    QTest::newRow("empty entry: 600 s, every second") << QString() << u"10 minutes"_s << QString() << never << 95
-                                                      << true;
     // Medusa is unticked at 22:59:10 on Wednesday (server clock), after the pre alert for "Capture the Flag,
     // Medusa" at 23:00 and before its start alert; its three later occurrences go unannounced.
     QTest::newRow("90 s, Medusa unticked between pre and start alert")
         << u"90"_s << u"1 minutes and 30 seconds"_s << u"Medusa"_s << server(wednesday, 22h + 59min + 10s)
-        << 92 << false;
+        << 92;
     // Unticked at 13:07:31 on Wednesday, an hour after a Medusa occurrence and ten hours before the next.
     QTest::newRow("7200 s, longer than some gaps; Medusa unticked Wednesday afternoon")
-        << u"7200"_s << u"120 minutes"_s << u"Medusa"_s << server(wednesday, 13h + 7min + 31s) << 92
-        << false;
-    QTest::newRow("1 s: both alerts in one refresh") << u"1"_s << u"1 seconds"_s << QString() << never << 95
-                                                     << false;
-    QTest::newRow("0: no pre alert") << u"0"_s << QString() << QString() << never << 95 << false;
+        << u"7200"_s << u"120 minutes"_s << u"Medusa"_s << server(wednesday, 13h + 7min + 31s) << 92;
+    QTest::newRow("1 s: both alerts in one refresh") << u"1"_s << u"1 seconds"_s << QString() << never << 95;
+    QTest::newRow("0: no pre alert") << u"0"_s << QString() << QString() << never << 95;
 }
 
-void TestAlertWeek::week() {
+void TestAlertWeek::week(bool every_second) {
     QFETCH(QString, entry);
     QFETCH(QString, lead_words);
     QFETCH(QString, unticked);
     QFETCH(Instant, untick_at);
     QFETCH(int, occurrences);
-    QFETCH(bool, every_second);
 
     // The user's clicks: the events, then "Sound Alerts", which enables the two announcements, then the lead.
     for (const QString& event : ticked_events)
