@@ -153,6 +153,25 @@ def cmd_text(args):
     """The first object of the role whose text starts with the prefix, as `tree` gives a node (without its
     children). Objects of the --prune roles are not looked into: a list of thousands of items (a combo box's)
     takes seconds to walk."""
+    def wanted(acc):
+        if acc.get_role_name() != args.role or "Text" not in acc.get_interfaces():
+            return False
+        length = Atspi.Text.get_character_count(acc)
+        return Atspi.Text.get_text(acc, 0, min(length, len(args.prefix))) == args.prefix
+    hit = find_pruned(args, wanted)
+    if isinstance(hit, dict):
+        return hit
+    if hit is None:
+        return {"error": f"no {args.role} starting with {args.prefix!r}"}
+    found = node(hit, [1])
+    found.pop("children", None)
+    return {"node": found}
+
+
+def find_pruned(args, wanted):
+    """The first object of the application for which wanted() holds, not looking into objects of the --prune roles
+    unless they are the one sought; tried again until --wait has passed. None when there is none by then, or a
+    dict with the error when the application is not found."""
     deadline = time.monotonic() + args.wait
     app = find_app(args.pid, args.wait)
     if app is None:
@@ -160,12 +179,9 @@ def cmd_text(args):
     prune = set(args.prune or [])
 
     def walk(acc):
-        role = acc.get_role_name()
-        if role == args.role and "Text" in acc.get_interfaces():
-            length = Atspi.Text.get_character_count(acc)
-            if Atspi.Text.get_text(acc, 0, min(length, len(args.prefix))) == args.prefix:
-                return acc
-        if role in prune:
+        if wanted(acc):
+            return acc
+        if acc.get_role_name() in prune:
             return None
         for i in range(acc.get_child_count()):
             child = acc.get_child_at_index(i)
@@ -176,12 +192,8 @@ def cmd_text(args):
         return None
     while True:
         hit = walk(app)
-        if hit is not None:
-            found = node(hit, [1])
-            found.pop("children", None)
-            return {"node": found}
-        if time.monotonic() >= deadline:
-            return {"error": f"no {args.role} starting with {args.prefix!r}"}
+        if hit is not None or time.monotonic() >= deadline:
+            return hit
         time.sleep(0.1)
 
 
@@ -190,36 +202,15 @@ def cmd_read(args):
     the --prune roles unless they are the one sought (a combo box's list of thousands of items takes seconds to
     walk): its screen extents, states, current value (Value interface), text (its own Text interface, else that of
     a text child, as an editable combo box has) and, for a combo box, the number of items in its list."""
-    deadline = time.monotonic() + args.wait
-    app = find_app(args.pid, args.wait)
-    if app is None:
-        return {"error": "application not found"}
-    prune = set(args.prune or [])
-
-    def walk(acc):
-        role = acc.get_role_name()
-        if role == args.role and (args.name is None or (acc.get_name() or "") == args.name):
-            return acc
-        if role in prune:
-            return None
-        for i in range(acc.get_child_count()):
-            child = acc.get_child_at_index(i)
-            if child is not None:
-                hit = walk(child)
-                if hit is not None:
-                    return hit
-        return None
-
     def text_of(acc):
         length = Atspi.Text.get_character_count(acc)
         return Atspi.Text.get_text(acc, 0, length)
-    while True:
-        hit = walk(app)
-        if hit is not None:
-            break
-        if time.monotonic() >= deadline:
-            return {"error": f"no {args.role}" + (f" named {args.name!r}" if args.name is not None else "")}
-        time.sleep(0.1)
+    hit = find_pruned(args, lambda acc: acc.get_role_name() == args.role and
+                      (args.name is None or (acc.get_name() or "") == args.name))
+    if isinstance(hit, dict):
+        return hit
+    if hit is None:
+        return {"error": f"no {args.role}" + (f" named {args.name!r}" if args.name is not None else "")}
     box = Atspi.Component.get_extents(hit, Atspi.CoordType.SCREEN)
     out = {"name": hit.get_name() or "", "extents": [box.x, box.y, box.width, box.height],
            "states": sorted(Atspi.StateType(s).value_nick for s in hit.get_state_set().get_states())}

@@ -298,9 +298,9 @@ class EventsTabTest(unittest.TestCase):
             for label, series in seconds.items():
                 with self.subTest(label):
                     compared = 0
-                    for (_, after, a), (before, _, b) in zip(series, series[1:]):
-                        # Readings this close cannot both miss a whole second of a correct display.
-                        if a != b and before - after < 0.75:
+                    for (before, _, a), (_, after, b) in zip(series, series[1:]):
+                        # Two readings made within 0.75 s cannot both miss a whole second of a correct display.
+                        if a != b and after - before < 0.75:
                             compared += 1
                             self.assertEqual(b - a, 1, f"{label} stepped from {hms(18 * H + a)} to "
                                                        f"{hms(18 * H + b)}")

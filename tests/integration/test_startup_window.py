@@ -112,10 +112,12 @@ class MainWindowTest(StartupCase):
     def check_server_clock(self, case):
         """The footer shows UTC+3 minus the server delay, and moves on with the real clock: sampled for about
         five seconds, every value lies within the few seconds before the true server time at the moment it was
-        read, and the values step forward by exactly one second: no second is skipped."""
+        read, and where two readings made within 0.75 s see different values, they are one second apart: no second
+        is skipped. Readings further apart may both miss a second shown between them (on a busy machine a reading
+        can take that long), so they prove nothing either way."""
         samples = case.sample_label(r"Server Time: \d\d:\d\d:\d\d", seconds=5.5, interval=0.1)
         self.assertTrue(samples)
-        values = []
+        series = []
         for before, name, after in samples:
             self.assertIsNotNone(name, "no label 'Server Time: HH:MM:SS'")
             h, m, s = (int(x) for x in name[len("Server Time: "):].split(":"))
@@ -124,12 +126,14 @@ class MainWindowTest(StartupCase):
             lag = (true_now - shown) % 86400
             self.assertLessEqual(lag, 3, f"{name} read at {after:.3f}: server time then was "
                                          f"{time.strftime('%H:%M:%S', time.gmtime(true_now))}")
-            if not values or values[-1] != shown:
-                values.append(shown)
-        steps = [(b - a) % 86400 for a, b in zip(values, values[1:])]
-        self.assertGreaterEqual(len(values), 4, f"the clock barely moved: {values}")
-        for step in steps:
-            self.assertEqual(step, 1, f"clock steps {steps}")
+            series.append((before, after, shown))
+        self.assertGreaterEqual(len({shown for _, _, shown in series}), 4, f"the clock barely moved: {series}")
+        compared = 0
+        for (before, _, a), (_, after, b) in zip(series, series[1:]):
+            if a != b and after - before < 0.75:
+                compared += 1
+                self.assertEqual((b - a) % 86400, 1, f"the clock stepped from {a} to {b} s after midnight")
+        self.assertGreaterEqual(compared, 3, f"too few changes seen up close: {series}")
 
     def test_empty_disclaimer_adds_no_purple_line(self):
         for value in ['""', "", "null", "~"]:
