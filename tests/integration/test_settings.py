@@ -129,7 +129,10 @@ class SavedFromTheWindow(SettingsCase):
             self.assertEqual(values["Announce Pre Time"], "120")
             self.assertTrue(values["Fortress War"])
             self.assertTrue(values["Window Size"].startswith("640x520+"), values["Window Size"])
-            self.assertIn(f"[INFO] Config saved: '{case.work}/config.txt'", case.stdout())
+            # The line comes once the file is in place, so a moment after the file can be read.
+            said = f"[INFO] Config saved: '{case.work}/config.txt'"
+            poll_until(lambda: said in case.stdout(), 30, interval=0.1,
+                       what=f"{said!r} on standard output")
             self.close(case, wid)
 
 
