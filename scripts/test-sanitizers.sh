@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the unit tests, the widget tests and the fuzz targets' seed replays with g++ under AddressSanitizer
 # and UndefinedBehaviorSanitizer in build-asan/, and runs them (not the integration tests); then the tests whose
-# code runs on several threads (announcers, the message queue, the speech worker) under ThreadSanitizer in
+# code runs on several threads (announcers, the message queue, the speech worker, the notifier) under ThreadSanitizer in
 # build-tsan/. Fails on any failing test and on any sanitizer report. Run scripts/install-deps.sh first.
 #
 #   scripts/test-sanitizers.sh [--build-only | --run-only]
@@ -21,7 +21,7 @@ case ${1:-} in
 esac
 
 jobs="${JOBS:-$(nproc)}"
-thread_tests=(unit_test_announcers gui_test_speech_worker gui_test_tray_mode_refresh_and_close)
+thread_tests=(unit_test_announcers gui_test_speech_worker gui_test_tray_mode_refresh_and_close gui_test_notifier)
 # -O1, as the sanitizers' own documentation advises, and line tables only (-g1), which is all a report's stack
 # needs: the trees build in half the time of -O2 -g.
 flags=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG")

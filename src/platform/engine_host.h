@@ -9,6 +9,7 @@
 #include <memory>
 #include <stdexcept>
 #include <stop_token>
+#include <string>
 
 namespace tavrel {
 
@@ -16,6 +17,18 @@ namespace tavrel {
 class EngineCallAbandoned : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+};
+
+// A call that failed on the engine's thread, thrown again on the caller's from the failure's kind and text: no
+// exception object is shared between the two threads.
+class EngineCallFailed : public std::runtime_error {
+public:
+    EngineCallFailed(std::string kind, const std::string& text) : std::runtime_error(text), kind_(std::move(kind)) {}
+    // The type of the failure on the engine's thread ("std::runtime_error"), or "unknown".
+    const std::string& kind() const { return kind_; }
+
+private:
+    std::string kind_;
 };
 
 class EngineHost final {
@@ -26,8 +39,8 @@ public:
     EngineHost(const EngineHost&) = delete;
     EngineHost& operator=(const EngineHost&) = delete;
 
-    // Runs body(engine slot) on the engine's thread and waits for it; throws what it throws, and
-    // EngineCallAbandoned when it overruns the limit or a stop is requested meanwhile. After that the host is
+    // Runs body(engine slot) on the engine's thread and waits for it; throws EngineCallFailed when the body
+    // throws, and EngineCallAbandoned when it overruns the limit or a stop is requested meanwhile. After that the host is
     // given up: it takes no further calls.
     void call(std::function<void(std::unique_ptr<SpeechEngine>&)> body, std::chrono::milliseconds limit,
               const char* what, std::stop_token stop = {});
