@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the unit tests, the widget tests and the fuzz targets' seed replays with g++ under AddressSanitizer
 # and UndefinedBehaviorSanitizer in build-asan/, and runs them (not the integration tests); then the tests whose
-# code runs on several threads (announcers, the message queue, the speech worker, the notifier) under ThreadSanitizer in
-# build-tsan/. Fails on any failing test and on any sanitizer report. Run scripts/install-deps.sh first.
+# code runs on several threads (announcers, the message queue, the speech worker, the notifier) under
+# ThreadSanitizer in build-tsan/. Fails on any failing test and on any sanitizer report. Run scripts/install-deps.sh first.
 #
 #   scripts/test-sanitizers.sh [--build-only | --run-only]
 #
