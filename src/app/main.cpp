@@ -4,6 +4,7 @@
 #include "core/utility.h"
 #include "gui/client_control.h"
 #include "platform/facilities.h"
+#include "platform/speech_host_serve.h"
 
 #include "build_config.h"
 
@@ -12,9 +13,15 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iostream>
 
 int main(int argc, char** argv) {
+    // Started again by itself as the host of one speech engine: a process of its own, so that the engine cannot
+    // take the program down.
+    if (argc >= 2 && std::strcmp(argv[1], tavrel::speech_host_argument) == 0)
+        tavrel::run_speech_host(argc, argv);
+
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("tavrel-events"));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(tavrel::build_config::desktop_id));
@@ -27,16 +34,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tavrel-events: cannot read %s; reinstall the program.\n",
                      qUtf8Printable(tavrel::get_resource_path(QStringLiteral("images/clock_old.ico"))));
     } else {
-        // The platform's facilities live until the process ends; the speech engine starts listing its voices now.
-        const auto* platform = new tavrel::PlatformFacilities;
+        // The platform's facilities live until the end; the first speech engine starts listing its voices now.
+        auto* platform = new tavrel::PlatformFacilities;
         status = tavrel::run(platform->record());
+        // Announcers still posting are waited for, briefly: they only read tick states and post texts. Then the
+        // facilities go: the speech host is killed, whatever its engine is doing.
+        tavrel::wait_for_announcers(std::chrono::seconds{5});
+        delete platform;
     }
 
-    // The one way out. Announcers still posting are waited for, briefly: they only read tick states and post
-    // texts. Then the process ends without running destructors: the speech worker or an engine thread may be
-    // stuck inside the speech engine (speech-dispatcher can block for ever without audio), and neither may delay
-    // the end nor be destroyed under a live thread, which crashes at exit.
-    tavrel::wait_for_announcers(std::chrono::seconds{5});
+    // The one way out. The process ends without running the remaining destructors: a thread given up inside the
+    // session bus's first connection (a bus that takes the connection and never answers) must neither delay the
+    // end nor be destroyed under, which crashes at exit.
     std::cout.flush();
     std::cerr.flush();
     // Our own streams only: flushing every stream would wait on the lock of a stream that a library thread

@@ -135,6 +135,9 @@ void report_speech_trouble(Speech& speech) {
         report(line);
     QObject::connect(&speech, &Speech::reported, Globals::activity_log,
                      [report](const QString& line) { run_handler("speech report", [&] { report(line); }); });
+    QObject::connect(&speech, &Speech::recovered, Globals::activity_log, [](const QString& line) {
+        run_handler("speech report", [&] { add_activity(line); });
+    });
 }
 
 void run_startup(const Facilities& platform) {

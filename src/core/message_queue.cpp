@@ -7,8 +7,15 @@ void MessageQueue::put(std::string text, AlertTag alert) {
     {
         const std::lock_guard lock(mutex_);
         texts_.push_back({std::move(text), std::move(alert)});
+        if (listener_)
+            listener_();
     }
     available_.notify_one();
+}
+
+void MessageQueue::set_listener(std::function<void()> listener) {
+    const std::lock_guard lock(mutex_);
+    listener_ = std::move(listener);
 }
 
 SpokenText MessageQueue::pop() {

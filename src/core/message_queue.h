@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <stop_token>
@@ -36,6 +37,10 @@ public:
     std::optional<SpokenText> take_for(std::chrono::milliseconds limit);
     // Waits until a text is there and takes it; nothing once a stop is requested.
     std::optional<SpokenText> take(std::stop_token stop);
+    // Called after each put, on the posting thread, with the queue locked: it must only pass the news on (a taker
+    // on another thread takes the text later). Setting another, or none, waits for a call under way to end, so
+    // that once this returns the one before is never called again.
+    void set_listener(std::function<void()> listener);
 
 private:
     SpokenText pop();
@@ -43,6 +48,7 @@ private:
     mutable std::mutex mutex_;
     std::condition_variable_any available_;
     std::deque<SpokenText> texts_;
+    std::function<void()> listener_;
 };
 
 // The one queue between the announcers and the speech worker; created empty when the program loads.

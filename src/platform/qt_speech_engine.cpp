@@ -6,6 +6,7 @@
 #include <QTextToSpeech>
 #include <QVoice>
 
+#include <map>
 #include <stdexcept>
 #include <utility>
 
@@ -13,12 +14,32 @@ namespace tavrel {
 
 namespace {
 
+// The engine's own words for its failure; some engines give none, and then its kind of failure says what to check.
+std::string failure_of(const QTextToSpeech& speech) {
+    const QString text = speech.errorString().simplified();
+    if (!text.isEmpty())
+        return text.toStdString();
+    switch (speech.errorReason()) {
+    case QTextToSpeech::ErrorReason::Playback:
+        return "the sound could not be played (no audio device or sound server?)";
+    case QTextToSpeech::ErrorReason::Initialization:
+        return "the engine could not start";
+    case QTextToSpeech::ErrorReason::Configuration:
+        return "the engine refused its settings";
+    case QTextToSpeech::ErrorReason::Input:
+        return "the engine could not read the text";
+    case QTextToSpeech::ErrorReason::NoError:
+        break;
+    }
+    return "the engine reported an error and gave no reason";
+}
+
 // Qt TextToSpeech with one named engine plugin.
 class QtSpeechEngine final : public SpeechEngine {
 public:
     explicit QtSpeechEngine(const QString& engine) : speech_(std::make_unique<QTextToSpeech>(engine)) {
         if (speech_->state() == QTextToSpeech::Error)
-            throw std::runtime_error(speech_->errorString().toStdString());
+            throw std::runtime_error(failure_of(*speech_));
     }
     void set_volume(double fraction) override { speech_->setVolume(fraction); }
     std::vector<EngineVoice> voices() override {
@@ -72,7 +93,7 @@ public:
             loop.exec(); // the worker's limit ends a wait that never ends
         QObject::disconnect(connection);
         if (speech_->state() == QTextToSpeech::Error)
-            throw std::runtime_error(speech_->errorString().toStdString());
+            throw std::runtime_error(failure_of(*speech_));
     }
 
 private:
@@ -82,15 +103,18 @@ private:
 
 } // namespace
 
-std::vector<EngineChoice> system_engines() {
-    std::vector<EngineChoice> engines;
-    for (const QString& name : {QStringLiteral("speechd"), QStringLiteral("flite")})
-        engines.push_back({name, [name]() -> std::unique_ptr<SpeechEngine> {
-                               if (!QTextToSpeech::availableEngines().contains(name))
-                                   throw std::runtime_error("the engine is not installed");
-                               return std::make_unique<QtSpeechEngine>(name);
-                           }});
-    return engines;
+QString voice_id_for(const std::vector<EngineVoice>& voices, const QString& name) {
+    std::map<QString, QString> by_name;
+    for (const EngineVoice& voice : voices)
+        by_name.insert_or_assign(voice.name, voice.id);
+    const auto found = by_name.find(name);
+    return found != by_name.end() ? found->second : QStringLiteral("0");
+}
+
+std::unique_ptr<SpeechEngine> make_system_engine(const QString& name) {
+    if (!QTextToSpeech::availableEngines().contains(name))
+        throw std::runtime_error("the engine is not installed");
+    return std::make_unique<QtSpeechEngine>(name);
 }
 
 } // namespace tavrel

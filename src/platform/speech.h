@@ -1,5 +1,5 @@
-// The program's speech: the one owner of the text-to-speech engine, its voices and the speech worker that speaks
-// the texts of message_queue. The interface thread sees it through this object's state and signals.
+// The program's speech: the installed voices, and the texts of message_queue spoken one at a time, seen by the
+// interface thread through this object's state and signals. SpeechWorker is the real one.
 #pragma once
 
 #include <QObject>
@@ -38,8 +38,10 @@ signals:
     void listing_failed(const QString& why);
     // A line for the activity log: an engine failed, and whether another took over.
     void reported(const QString& line);
-    // Once for each alert that speech could not say because no engine works any more, after the report that
-    // says so: the alert's activity line without its stamp. Connect before start_speaking().
+    // A line for the activity log: spoken alerts work again after a report that they did not.
+    void recovered(const QString& line);
+    // Once for each alert whose text no engine could say, after the report that says so: the alert's activity
+    // line without its stamp. Connect before start_speaking().
     void alert_unspoken(const QString& line);
 
 protected:
@@ -47,6 +49,7 @@ protected:
     void publish_voices(const QStringList& names);
     void publish_failure(const QString& why);
     void publish_report(const QString& line);
+    void publish_recovery(const QString& line);
     void publish_unspoken(const QString& line);
 
 private:
@@ -56,8 +59,8 @@ private:
     QStringList reports_;
 };
 
-// The system's speech (speech-dispatcher, then flite) on a worker thread the object owns. The engine starts and
-// lists its voices at once, in the background; the object must be made on the interface thread.
+// The system's speech (speech-dispatcher, then flite), each engine in a child process of its own. The first engine
+// starts and lists its voices at once, in the background; the object must be made on the interface thread.
 std::unique_ptr<Speech> make_system_speech();
 
 } // namespace tavrel

@@ -1,9 +1,8 @@
-// One text-to-speech engine as the speech worker drives it, and the choice of engines it may use.
+// One text-to-speech engine as the speech host drives it.
 #pragma once
 
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,7 +13,7 @@ struct EngineVoice {
     QString id;
 };
 
-// One text-to-speech engine. Created, used and destroyed on one thread.
+// One text-to-speech engine, created and used on one thread of the speech host.
 class SpeechEngine {
 public:
     virtual ~SpeechEngine() = default;
@@ -28,13 +27,11 @@ public:
     virtual void say(const QString& text) = 0;
 };
 
-// An engine the worker may use, in order of preference; `create` throws when the engine cannot start.
-struct EngineChoice {
-    QString label;
-    std::function<std::unique_ptr<SpeechEngine>()> create;
-};
+// The identifier the voice map gives the name: the last voice of that name in the engine's order, else "0".
+QString voice_id_for(const std::vector<EngineVoice>& voices, const QString& name);
 
-// Qt TextToSpeech: speech-dispatcher, then flite.
-std::vector<EngineChoice> system_engines();
+// One of the system's engines through Qt TextToSpeech, by its plugin's name ("speechd", "flite"); throws when it
+// is not installed or cannot start.
+std::unique_ptr<SpeechEngine> make_system_engine(const QString& name);
 
 } // namespace tavrel

@@ -1,182 +1,200 @@
-// The speech worker: an engine and its voices, then the texts of the queue, with a fallback engine.
+// The speech worker: the queue's texts, one at a time, through speech hosts it starts, ends and replaces.
 #include "speech_worker.h"
 
-#include "platform/engine_host.h"
-#include "platform/memory.h"
+#include "platform/speech_host_serve.h"
 
-#include <map>
-#include <memory>
+#include <QCoreApplication>
+#include <QMetaObject>
 
 namespace tavrel {
 
 namespace {
 
-QString describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& error) {
-        return QString::fromLocal8Bit(error.what());
-    } catch (...) {
-        return QStringLiteral("unknown failure");
-    }
-}
-
-QStringList names_of(const std::vector<EngineVoice>& voices) {
-    QStringList names;
-    names.reserve(static_cast<qsizetype>(voices.size()));
-    for (const EngineVoice& voice : voices)
-        names << voice.name;
-    return names;
-}
+QString seconds(std::chrono::milliseconds limit) { return QString::number((limit.count() + 999) / 1000); }
 
 } // namespace
 
-QString voice_id_for(const std::vector<EngineVoice>& voices, const QString& name) {
-    std::map<QString, QString> by_name;
-    for (const EngineVoice& voice : voices)
-        by_name.insert_or_assign(voice.name, voice.id);
-    const auto found = by_name.find(name);
-    return found != by_name.end() ? found->second : QStringLiteral("0");
+SpeechWorker::SpeechWorker(SpeechWorkerSettings settings, MessageQueue& queue, QObject* parent)
+    : Speech(parent), settings_(std::move(settings)), queue_(queue) {
+    deadline_.setSingleShot(true);
+    quiet_.setSingleShot(true);
+    connect(&deadline_, &QTimer::timeout, this, [this] { on_failed(deadline_why_); });
+    connect(&quiet_, &QTimer::timeout, this, [this] {
+        on_failed(QStringLiteral("the speech engine stopped answering for %1 s").arg(seconds(settings_.limits.quiet)));
+    });
+    // Announcers post from threads of their own: each post brings this object to the queue on its own thread.
+    queue_.set_listener([this] { QMetaObject::invokeMethod(this, [this] { speak_next(); }, Qt::QueuedConnection); });
+    start_host();
 }
 
-SpeechWorker::SpeechWorker(SpeechWorkerSettings settings, SpeechWorkerEvents events)
-    : settings_(std::move(settings)), events_(std::move(events)) {}
+SpeechWorker::~SpeechWorker() {
+    queue_.set_listener({});
+    end_host();
+}
 
-void SpeechWorker::speak_with(const QString& voice_name, double volume) {
-    {
-        const std::lock_guard lock(mutex_);
-        voice_ = Voice{voice_name, volume};
+void SpeechWorker::start_speaking(const QString& voice_name, double volume) {
+    voice_.emplace(voice_name, std::clamp(volume / 100.0, 0.0, 1.0));
+    if (host_state_ == HostState::ready)
+        host_->set_voice(voice_->first, voice_->second);
+    speak_next();
+}
+
+QString SpeechWorker::engine_name() const {
+    return engine_ < settings_.engines.size() ? settings_.engines[engine_].engine : QString();
+}
+
+void SpeechWorker::arm(std::chrono::milliseconds limit, QString why) {
+    deadline_why_ = why.arg(seconds(limit));
+    deadline_.start(limit);
+}
+
+void SpeechWorker::start_host() {
+    if (engine_ >= settings_.engines.size())
+        return;
+    const std::uint64_t number = ++host_number_;
+    SpeechHostEvents events;
+    events.listed = [this, number](const QStringList& names) {
+        if (number == host_number_)
+            on_listed(names);
+    };
+    events.alive = [this, number] {
+        if (number == host_number_ && host_state_ == HostState::speaking)
+            quiet_.start(settings_.limits.quiet);
+    };
+    events.said = [this, number] {
+        if (number == host_number_)
+            on_said();
+    };
+    events.failed = [this, number](const QString& why) {
+        if (number == host_number_)
+            on_failed(why);
+    };
+    host_state_ = HostState::starting;
+    host_ = settings_.engines[engine_].start(std::move(events));
+    arm(settings_.limits.start, QStringLiteral("starting the engine did not finish within %1 s"));
+}
+
+void SpeechWorker::end_host() {
+    deadline_.stop();
+    quiet_.stop();
+    ++host_number_; // whatever the ended host still says is not heard
+    host_state_ = HostState::none;
+    host_.reset();
+}
+
+void SpeechWorker::on_listed(const QStringList& names) {
+    deadline_.stop();
+    host_state_ = HostState::ready;
+    if (!listed_once_) {
+        listed_once_ = true;
+        if (!start_failures_.isEmpty())
+            publish_report(QStringLiteral("Spoken alerts are not working with one engine (") +
+                           start_failures_.join(QStringLiteral("; ")) + QStringLiteral("); now using ") +
+                           engine_name() + QStringLiteral("."));
+        start_failures_.clear();
+        publish_voices(names);
     }
-    told_.notify_all();
+    if (voice_)
+        host_->set_voice(voice_->first, voice_->second);
+    speak_next();
 }
 
-std::optional<SpeechWorker::Voice> SpeechWorker::wait_for_voice(std::stop_token stop) {
-    std::unique_lock lock(mutex_);
-    if (!told_.wait(lock, stop, [this] { return voice_.has_value(); }))
-        return std::nullopt;
-    return voice_;
+void SpeechWorker::on_said() {
+    if (host_state_ != HostState::speaking)
+        return;
+    deadline_.stop();
+    quiet_.stop();
+    host_state_ = HostState::ready;
+    current_.reset();
+    attempts_ = 0;
+    if (not_working_) {
+        not_working_ = false;
+        publish_recovery(QStringLiteral("Spoken alerts are working again."));
+    }
+    speak_next();
 }
 
-void SpeechWorker::run(std::stop_token stop, MessageQueue& queue) {
-    std::size_t next_engine = 0;
-    std::unique_ptr<EngineHost> host;
-    QString label;
-    std::vector<EngineVoice> voices; // the open engine's, until its voice is set
-    std::optional<Voice> voice;      // how to speak, once told
-    QStringList failures;
-    bool gave_up = false;
-
-    // Sets the open engine's volume and voice.
-    const auto set_up = [&] {
-        host->call(
-            [volume = voice->volume, id = voice_id_for(voices, voice->name)](std::unique_ptr<SpeechEngine>& engine) {
-                engine->set_volume(volume);
-                engine->set_voice(id);
-                // The engine's voice table is let go now, and start-up's other work is done by now too.
-                release_free_memory();
-            },
-            settings_.start_limit, "starting the engine", stop);
-        std::vector<EngineVoice>().swap(voices);
-    };
-
-    // Opens the next engine that works: created and its voices listed, and set up once the voice is known.
-    // False when none is left.
-    const auto open_engine = [&]() -> bool {
-        while (next_engine < settings_.engines.size() && !stop.stop_requested()) {
-            const EngineChoice& choice = settings_.engines[next_engine++];
-            auto candidate = std::make_unique<EngineHost>();
-            try {
-                auto listed = std::make_shared<std::vector<EngineVoice>>();
-                candidate->call(
-                    [create = choice.create, listed](std::unique_ptr<SpeechEngine>& engine) {
-                        engine = create();
-                        *listed = engine->voices();
-                    },
-                    settings_.start_limit, "starting the engine", stop);
-                host = std::move(candidate);
-                label = choice.label;
-                voices = std::move(*listed);
-                if (voice)
-                    set_up();
-                return true;
-            } catch (...) {
-                failures << choice.label + QStringLiteral(": ") + describe(std::current_exception());
-                host.reset();
-            }
-        }
-        return false;
-    };
-
-    // One line per failed engine: what failed, and whether another engine took over.
-    const auto report_failures_since = [&](qsizetype before) {
-        if (failures.size() == before || !events_.report || stop.stop_requested())
-            return;
-        const QString why = failures.mid(before).join(QStringLiteral("; "));
-        if (gave_up)
-            events_.report(QStringLiteral("Spoken alerts are not working (") + why +
-                           QStringLiteral("). Alerts are shown here only until the program is restarted."));
+void SpeechWorker::on_failed(const QString& why) {
+    const HostState was = host_state_;
+    const QString reason = engine_name() + QStringLiteral(": ") + why;
+    end_host();
+    if (!listed_once_) {
+        // No engine has listed its voices yet: the next one is tried, and when none is left start-up fails.
+        start_failures_ << reason;
+        if (++engine_ < settings_.engines.size())
+            start_host();
         else
-            events_.report(QStringLiteral("Spoken alerts are not working with one engine (") + why +
-                           QStringLiteral("); now using ") + label + QStringLiteral("."));
-    };
-
-    // The engine and its voices come first: the voice list waits for them, and the first alert is not kept waiting
-    // for the engine's slow start.
-    if (!open_engine()) {
-        if (!stop.stop_requested() && events_.listing_failed)
-            events_.listing_failed(failures.isEmpty() ? QStringLiteral("no text-to-speech engine is installed")
-                                                      : failures.join(QStringLiteral("; ")));
+            publish_failure(start_failures_.join(QStringLiteral("; ")));
         return;
     }
-    report_failures_since(0);
-    if (events_.listed)
-        events_.listed(names_of(voices));
-
-    voice = wait_for_voice(stop);
-    if (!voice)
+    // A host that fails while it has no text is replaced when the next text comes.
+    if (!current_ || was == HostState::none)
         return;
-    const qsizetype failures_before_set_up = failures.size();
-    try {
-        set_up();
-    } catch (...) {
-        failures << label + QStringLiteral(": ") + describe(std::current_exception());
-        host.reset();
-        gave_up = !open_engine();
+    if (++attempts_ < settings_.attempts_per_engine) {
+        start_host(); // the text is said again, whole, once the new host is ready
+        return;
     }
-    report_failures_since(failures_before_set_up);
+    if (engine_ + 1 < settings_.engines.size()) {
+        switch_engine(reason);
+        start_host();
+        return;
+    }
+    give_up_text(reason);
+    speak_next();
+}
 
+void SpeechWorker::switch_engine(const QString& why) {
+    ++engine_;
+    attempts_ = 0;
+    publish_report(QStringLiteral("Spoken alerts are not working with one engine (") + why +
+                   QStringLiteral("); now using ") + engine_name() + QStringLiteral("."));
+}
+
+void SpeechWorker::give_up_text(const QString& why) {
+    if (!not_working_) {
+        not_working_ = true;
+        publish_report(QStringLiteral("Spoken alerts are not working (") + why +
+                       QStringLiteral("). Until they work again, alerts are also shown as desktop notifications."));
+    }
     // Alerts are numbered in posting order, so one number remembered tells each alert's first unspoken text.
-    std::uint64_t last_unspoken = 0;
-    for (;;) {
-        const std::optional<SpokenText> taken = queue.take(stop);
-        if (!taken)
-            return;
-        const QString text = QString::fromStdString(taken->text);
-        const qsizetype failures_before = failures.size();
-        bool spoken = false;
-        while (!gave_up && !stop.stop_requested()) {
-            if (!host && !open_engine()) {
-                gave_up = true;
-                break;
-            }
-            try {
-                const auto limit = settings_.say_limit + settings_.say_limit_per_character * text.size();
-                host->call([text](std::unique_ptr<SpeechEngine>& engine) { engine->say(text); }, limit, "speaking",
-                           stop);
-                spoken = true;
-                break;
-            } catch (...) {
-                failures << label + QStringLiteral(": ") + describe(std::current_exception());
-                host.reset();
-            }
-        }
-        report_failures_since(failures_before);
-        if (!spoken && gave_up && !stop.stop_requested() && taken->alert.number > last_unspoken) {
-            last_unspoken = taken->alert.number;
-            if (events_.unspoken)
-                events_.unspoken(taken->alert);
-        }
+    if (current_->alert.number > last_unspoken_) {
+        last_unspoken_ = current_->alert.number;
+        publish_unspoken(QString::fromStdString(current_->alert.line));
     }
+    current_.reset();
+    attempts_ = 0;
+}
+
+void SpeechWorker::speak_next() {
+    if (!voice_ || !listed_once_ || host_state_ == HostState::starting || host_state_ == HostState::speaking)
+        return;
+    if (!current_) {
+        current_ = queue_.take_for(std::chrono::milliseconds{0});
+        attempts_ = 0;
+        if (!current_)
+            return;
+    }
+    if (host_state_ == HostState::none) {
+        start_host(); // the text is said once the host has listed its voices
+        return;
+    }
+    host_state_ = HostState::speaking;
+    const QString text = QString::fromStdString(current_->text);
+    arm(settings_.limits.say + settings_.limits.say_per_character * text.size(),
+        QStringLiteral("speaking did not finish within %1 s"));
+    quiet_.start(settings_.limits.quiet);
+    host_->say(text);
+}
+
+std::unique_ptr<Speech> make_system_speech() {
+    SpeechWorkerSettings settings;
+    for (const QString& engine : {QStringLiteral("speechd"), QStringLiteral("flite")})
+        settings.engines.push_back({engine, [engine](SpeechHostEvents events) {
+                                        return start_process_host(
+                                            QCoreApplication::applicationFilePath(),
+                                            {QString::fromLatin1(speech_host_argument), engine}, std::move(events));
+                                    }});
+    return std::make_unique<SpeechWorker>(std::move(settings), message_queue);
 }
 
 } // namespace tavrel

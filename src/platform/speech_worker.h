@@ -1,75 +1,83 @@
-// The speech worker: opens a text-to-speech engine and lists its voices, then takes texts from a queue and speaks
-// them one at a time, falling back to another engine when one fails or hangs.
+// The speech worker: takes the texts of the message queue one at a time and has a speech host speak them, on the
+// interface thread, never waiting for speech. It owns the hosts it starts: a host whose engine fails, crashes or
+// stops answering within its limit is ended and another started, the text it was speaking is said again or, when
+// no engine can say it, reported as unspoken, so that no alert is lost and none is said twice.
 #pragma once
 
 #include "core/message_queue.h"
-#include "platform/speech_engine.h"
+#include "platform/speech.h"
+#include "platform/speech_host.h"
 
-#include <QString>
-#include <QStringList>
+#include <QTimer>
 
 #include <chrono>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
+#include <cstdint>
+#include <memory>
 #include <optional>
-#include <stop_token>
 #include <vector>
 
 namespace tavrel {
 
+struct SpeechLimits {
+    // From a host's start until its engine has listed its voices. speech-dispatcher was seen to take some 20 s on
+    // a loaded machine; one that never answers is given up after the limit, for the next engine.
+    std::chrono::milliseconds start{30'000};
+    // Speaking one text: the limit grows with the text's length (alerts take 2 to 4 s).
+    std::chrono::milliseconds say{6'000};
+    std::chrono::milliseconds say_per_character{120};
+    // Silence from a host that is speaking: it reports about once a second that its engine's loop still runs.
+    std::chrono::milliseconds quiet{5'000};
+};
+
 struct SpeechWorkerSettings {
-    std::vector<EngineChoice> engines;
-    // Limits on the engine's calls: starting it (creation and its voices, then volume and voice), and speaking
-    // one text (the limit grows with the text's length). speech-dispatcher was seen to take some 20 s to start and
-    // list its voices on a loaded machine; one that never answers is given up after the limit, for the next engine.
-    std::chrono::milliseconds start_limit{30'000};
-    std::chrono::milliseconds say_limit{15'000};
-    std::chrono::milliseconds say_limit_per_character{150};
+    // The engines in order of preference.
+    std::vector<SpeechHostChoice> engines;
+    SpeechLimits limits;
+    // How often one engine may fail on a text, each time in a new host, before the next engine takes over.
+    int attempts_per_engine = 2;
 };
 
-// What the worker tells its owner, each called on the worker's thread.
-struct SpeechWorkerEvents {
-    // Once, when the first engine that works has listed its voices: their names in the engine's order.
-    std::function<void(const QStringList& names)> listed;
-    // Instead, when no engine could start and list its voices: why, engine by engine.
-    std::function<void(const QString& why)> listing_failed;
-    // A line for the user when an engine fails (at most once per engine).
-    std::function<void(const QString& line)> report;
-    // Once for each alert a text of which could not be spoken because no engine works any more: the text that
-    // failed last, and every text taken after it. Called after the report that says so; texts of no alert
-    // (number 0) are not reported.
-    std::function<void(const AlertTag& alert)> unspoken;
-};
-
-// The identifier the voice map gives the name: the last voice of that name in the engine's order, else "0".
-QString voice_id_for(const std::vector<EngineVoice>& voices, const QString& name);
-
-class SpeechWorker final {
+class SpeechWorker final : public Speech {
+    Q_OBJECT
 public:
-    SpeechWorker(SpeechWorkerSettings settings, SpeechWorkerEvents events);
+    // Starts the first engine's host at once; its voices are listed in the background. Texts are taken from
+    // `queue` once start_speaking() has been called.
+    SpeechWorker(SpeechWorkerSettings settings, MessageQueue& queue, QObject* parent = nullptr);
+    // Ends the host at once: a text being spoken is cut off, texts still queued stay unspoken.
+    ~SpeechWorker() override;
 
-    // Any thread, once: the voice to speak with (by name; no voice of that name gives the engine's default) and
-    // the volume from 0.0 to 1.0. The worker speaks nothing before.
-    void speak_with(const QString& voice_name, double volume);
-
-    // The worker thread's body: an engine and its voices first, then, once told how to speak, the texts of the
-    // queue, each whole and in order, until a stop is requested. When no engine works any more, the texts are
-    // taken and not spoken, the report has said so, and their alerts are reported as unspoken.
-    void run(std::stop_token stop, MessageQueue& queue);
+    void start_speaking(const QString& voice_name, double volume) override;
 
 private:
-    struct Voice {
-        QString name;
-        double volume = 0.5;
-    };
-    std::optional<Voice> wait_for_voice(std::stop_token stop);
+    enum class HostState { none, starting, ready, speaking };
+
+    void start_host();
+    void end_host();
+    void on_listed(const QStringList& names);
+    void on_said();
+    void on_failed(const QString& why);
+    void speak_next();
+    void switch_engine(const QString& why);
+    void give_up_text(const QString& why);
+    void arm(std::chrono::milliseconds limit, QString why);
+    QString engine_name() const;
 
     SpeechWorkerSettings settings_;
-    SpeechWorkerEvents events_;
-    std::mutex mutex_;
-    std::condition_variable_any told_;
-    std::optional<Voice> voice_;
+    MessageQueue& queue_;
+    std::size_t engine_ = 0;
+    std::unique_ptr<SpeechHost> host_;
+    HostState host_state_ = HostState::none;
+    std::uint64_t host_number_ = 0; // events of hosts ended before are not heard
+    std::optional<std::pair<QString, double>> voice_; // name, volume from 0.0 to 1.0
+    std::optional<SpokenText> current_;             // the text being spoken, until it is said or given up
+    int attempts_ = 0;                                // failed tries of current_ on this engine
+    bool listed_once_ = false;
+    bool not_working_ = false;  // spoken alerts are reported as not working, until one is said
+    std::uint64_t last_unspoken_ = 0;
+    QStringList start_failures_; // why each engine could not start, before any listed its voices
+    QTimer deadline_;
+    QTimer quiet_;
+    QString deadline_why_;
 };
 
 } // namespace tavrel

@@ -1,6 +1,6 @@
 // A week of spoken alerts through the real Events-tab refresh: the sample timetable, a stepped clock moved one
 // second at a time, the Events and Settings tabs as the program builds them (not shown), the real announcer
-// threads, message queue and speech worker with an engine that only records. Every occurrence of a ticked event
+// threads, message queue and speech worker with a speech host that only records. Every occurrence of a ticked event
 // must be announced exactly once before and once at its start, in the right order, with matching activity lines.
 #include "core/activity_log.h"
 #include "core/alerts.h"
@@ -13,6 +13,7 @@
 #include "gui/settings_tab.h"
 #include "platform/speech_worker.h"
 #include "support/fake_facilities.h"
+#include "support/fake_speech_host.h"
 #include "support/test_support.h"
 
 #include <nlohmann/json.hpp>
@@ -41,32 +42,6 @@ namespace {
 using tavrel::test::fake_now;
 using tavrel::test::read_fake_now;
 using tavrel::test::server;
-
-// The texts the worker handed to the engine, in order.
-struct Spoken {
-    std::mutex mutex;
-    std::condition_variable changed;
-    QStringList texts;
-};
-
-// Speaks nothing and takes no time: it only writes down what it is given.
-class RecordingEngine final : public SpeechEngine {
-public:
-    explicit RecordingEngine(std::shared_ptr<Spoken> spoken) : spoken_(std::move(spoken)) {}
-    void set_volume(double) override {}
-    std::vector<EngineVoice> voices() override { return {{u"English (America)+Alex"_s, u"1"_s}}; }
-    void set_voice(const QString&) override {}
-    void say(const QString& text) override {
-        {
-            const std::lock_guard lock(spoken_->mutex);
-            spoken_->texts << text;
-        }
-        spoken_->changed.notify_all();
-    }
-
-private:
-    std::shared_ptr<Spoken> spoken_;
-};
 
 // The events ticked for the week: "Fence Trade" at 21:00 and "Ghost Hunt" at 21:15 every day, "BA Job" and
 // "Roc" together at 18:00, "Capture the Flag" and "Medusa" together at 23:00, "Daily Reset" an hour later.
@@ -301,11 +276,12 @@ void TestAlertWeek::week(bool every_second) {
     const seconds lead{entry.isEmpty() ? 600 : entry.toLongLong()};
     const Expectation expected = expected_alerts(timetable, lead, lead_words, unticked, untick_at);
 
-    // The speech worker on a thread of its own, as the program runs it, with the recording engine.
-    auto spoken = std::make_shared<Spoken>();
-    SpeechWorker speech({{{u"recorder"_s, [spoken] { return std::make_unique<RecordingEngine>(spoken); }}}}, {});
-    speech.speak_with(u"English (America)+Alex"_s, 0.5);
-    std::jthread worker([&speech](std::stop_token stop) { speech.run(stop, message_queue); });
+    // The speech worker on the interface thread, as the program runs it, with a host that only records. It
+    // speaks whenever the event loop runs; the readings below run none, so the texts wait in the queue.
+    auto journal = std::make_shared<test::HostJournal>();
+    journal->engines[u"recorder"_s].voices = {u"English (America)+Alex"_s};
+    SpeechWorker speech({test::fake_engines(journal, {u"recorder"_s}), {}, 2}, message_queue);
+    speech.start_speaking(u"English (America)+Alex"_s, 50);
 
     // The readings, one second apart as the ticker gives them, either through the whole week or only from lead +
     // 3 s before each instant of the ticked events to 3 s after it (and around the untick). Across the quiet
@@ -345,13 +321,12 @@ void TestAlertWeek::week(bool every_second) {
     // Everything posted is spoken before a last text posted after the week.
     const QString last = u"end of the week"_s;
     message_queue.put(last.toStdString());
-    {
-        std::unique_lock lock(spoken->mutex);
-        const bool drained = spoken->changed.wait_for(
-            lock, 60s, [&] { return !spoken->texts.isEmpty() && spoken->texts.last() == last; });
-        QVERIFY(drained);
-        spoken->texts.removeLast();
-    }
+    const QString said = u"recorder said "_s;
+    QTRY_VERIFY_WITH_TIMEOUT(journal->entries.last() == said + last, 60000);
+    QStringList spoken_texts;
+    for (const QString& entry : journal->with(said))
+        spoken_texts << entry.mid(said.size());
+    spoken_texts.removeLast();
     qInfo("%d occurrences, %d alerts; %d refreshes took %lld ms", expected.occurrences, int(expected.alerts.size()),
           refreshes, refresh_ms);
 
@@ -363,7 +338,7 @@ void TestAlertWeek::week(bool every_second) {
     }
     QCOMPARE(expected.occurrences, occurrences);
     QCOMPARE(log_lines_, expected_lines);
-    QCOMPARE(spoken->texts, expected_texts);
+    QCOMPARE(spoken_texts, expected_texts);
 }
 
 QTEST_MAIN(TestAlertWeek)

@@ -1,68 +1,68 @@
 // Speaks the texts given on the command line through the speech worker with one system engine ("flite" or
-// "speechd"), then ends: exit status 0 when every text was spoken, 1 when the worker reported a failure.
+// "speechd"), each host a child process (this program started again as a speech host), then ends. Prints
+// "said: TEXT" for each text spoken and "unspoken: TEXT" for each one no host could say, and the worker's reports
+// on standard error. Exit status 0 when every text was spoken, 1 when some were not.
 #include "core/message_queue.h"
+#include "platform/speech_host_serve.h"
 #include "platform/speech_worker.h"
 
 #include <QCoreApplication>
+#include <QTimer>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <thread>
-
-namespace {
-
-std::atomic<int> spoken{0};
-
-// The real engine, counting the texts it has finished speaking.
-class Counting final : public tavrel::SpeechEngine {
-public:
-    explicit Counting(std::unique_ptr<tavrel::SpeechEngine> inner) : inner_(std::move(inner)) {}
-    void set_volume(double fraction) override { inner_->set_volume(fraction); }
-    std::vector<tavrel::EngineVoice> voices() override { return inner_->voices(); }
-    void set_voice(const QString& id) override { inner_->set_voice(id); }
-    void say(const QString& text) override {
-        inner_->say(text);
-        ++spoken;
-    }
-
-private:
-    std::unique_ptr<tavrel::SpeechEngine> inner_;
-};
-
-} // namespace
+#include <cstring>
 
 int main(int argc, char** argv) {
+    if (argc >= 2 && std::strcmp(argv[1], tavrel::speech_host_argument) == 0)
+        tavrel::run_speech_host(argc, argv);
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 3) {
         std::fprintf(stderr, "usage: speech_probe ENGINE TEXT...\n");
         return 2;
     }
-    tavrel::SpeechWorkerSettings settings;
-    for (tavrel::EngineChoice& choice : tavrel::system_engines())
-        if (choice.label == args[1])
-            settings.engines.push_back({choice.label, [create = choice.create]() -> std::unique_ptr<tavrel::SpeechEngine> {
-                                            return std::make_unique<Counting>(create());
-                                        }});
-    std::atomic<bool> failed{false};
-    const auto fail = [&](const QString& line) {
-        std::fprintf(stderr, "%s\n", qPrintable(line));
-        failed = true;
+    const QString engine = args[1];
+    const QStringList texts = args.mid(2);
+    qsizetype handled = 0;
+    int unspoken = 0;
+    const auto done_one = [&](const char* how, const QString& text) {
+        std::printf("%s: %s\n", how, qPrintable(text));
+        std::fflush(stdout);
+        if (++handled == texts.size())
+            QCoreApplication::exit(unspoken > 0 ? 1 : 0);
     };
-    tavrel::SpeechWorker worker(std::move(settings), {{}, fail, fail, {}});
-    worker.speak_with({}, 1.0);
+
+    tavrel::SpeechWorkerSettings settings;
+    qsizetype next_said = 0; // texts are spoken in order: the n-th "said" is the n-th text not given up
+    settings.engines.push_back({engine, [&](tavrel::SpeechHostEvents events) {
+                                    events.said = [&, said = events.said] {
+                                        said();
+                                        done_one("said", texts.value(next_said++));
+                                    };
+                                    return tavrel::start_process_host(QCoreApplication::applicationFilePath(),
+                                                                      {QString::fromLatin1(tavrel::speech_host_argument),
+                                                                       engine},
+                                                                      std::move(events));
+                                }});
     tavrel::MessageQueue queue;
-    for (qsizetype i = 2; i < args.size(); ++i)
-        queue.put(args[i].toStdString());
-    const int texts = int(args.size()) - 2;
+    tavrel::SpeechWorker worker(std::move(settings), queue);
+    QObject::connect(&worker, &tavrel::Speech::reported,
+                     [](const QString& line) { std::fprintf(stderr, "%s\n", qPrintable(line)); });
+    QObject::connect(&worker, &tavrel::Speech::listing_failed, [](const QString& why) {
+        std::fprintf(stderr, "no voices: %s\n", qPrintable(why));
+        QCoreApplication::exit(1);
+    });
+    QObject::connect(&worker, &tavrel::Speech::alert_unspoken, [&](const QString& line) {
+        ++unspoken;
+        ++next_said;
+        done_one("unspoken", line);
+    });
+    // Each text is an alert of its own, so that each one not spoken is reported.
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        queue.put(texts[i].toStdString(), {std::uint64_t(i + 1), texts[i].toStdString()});
+    worker.start_speaking({}, 100);
     std::fprintf(stderr, "speaking\n");
-    {
-        std::jthread thread([&](std::stop_token stop) { worker.run(stop, queue); });
-        while (!failed.load() && spoken.load() < texts)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const int status = QCoreApplication::exec();
     std::fprintf(stderr, "done\n");
-    std::fflush(stderr);
-    std::_Exit(failed ? 1 : 0);
+    return status;
 }
