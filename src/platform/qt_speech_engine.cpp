@@ -14,24 +14,28 @@ namespace tavrel {
 
 namespace {
 
-// The engine's own words for its failure; some engines give none, and then its kind of failure says what to check.
-std::string failure_of(const QTextToSpeech& speech) {
+// The engine's own words for its failure; some give none (flite fails on some texts without a word, its reason
+// still saying "initialization"), and then its kind of failure, and what it was doing, say what to check.
+std::string failure_of(const QTextToSpeech& speech, bool speaking) {
     const QString text = speech.errorString().simplified();
     if (!text.isEmpty())
         return text.toStdString();
     switch (speech.errorReason()) {
     case QTextToSpeech::ErrorReason::Playback:
         return "the sound could not be played (no audio device or sound server?)";
-    case QTextToSpeech::ErrorReason::Initialization:
-        return "the engine could not start";
     case QTextToSpeech::ErrorReason::Configuration:
         return "the engine refused its settings";
     case QTextToSpeech::ErrorReason::Input:
         return "the engine could not read the text";
+    case QTextToSpeech::ErrorReason::Initialization:
+        if (!speaking)
+            return "the engine could not start";
+        break;
     case QTextToSpeech::ErrorReason::NoError:
         break;
     }
-    return "the engine reported an error and gave no reason";
+    return speaking ? "the engine failed on this text without giving a reason"
+                    : "the engine failed without giving a reason";
 }
 
 // Qt TextToSpeech with one named engine plugin.
@@ -39,7 +43,7 @@ class QtSpeechEngine final : public SpeechEngine {
 public:
     explicit QtSpeechEngine(const QString& engine) : speech_(std::make_unique<QTextToSpeech>(engine)) {
         if (speech_->state() == QTextToSpeech::Error)
-            throw std::runtime_error(failure_of(*speech_));
+            throw std::runtime_error(failure_of(*speech_, false));
     }
     void set_volume(double fraction) override { speech_->setVolume(fraction); }
     std::vector<EngineVoice> voices() override {
@@ -93,7 +97,7 @@ public:
             loop.exec(); // the worker's limit ends a wait that never ends
         QObject::disconnect(connection);
         if (speech_->state() == QTextToSpeech::Error)
-            throw std::runtime_error(failure_of(*speech_));
+            throw std::runtime_error(failure_of(*speech_, true));
     }
 
 private:

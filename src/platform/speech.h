@@ -38,7 +38,7 @@ signals:
     void listing_failed(const QString& why);
     // A line for the activity log: an engine failed, and whether another took over.
     void reported(const QString& line);
-    // A line for the activity log: spoken alerts work again after a report that they did not.
+    // A line for the activity log: an alert was said whole after a report that spoken alerts do not work.
     void recovered(const QString& line);
     // Once for each alert whose text no engine could say, after the report that says so: the alert's activity
     // line without its stamp. Connect before start_speaking().

@@ -6,11 +6,19 @@
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <cstdio>
+
 namespace tavrel {
 
 namespace {
 
 QString seconds(std::chrono::milliseconds limit) { return QString::number((limit.count() + 999) / 1000); }
+
+// What became of a host, on standard error, for whoever runs the program from a terminal.
+void note(const QString& text) {
+    std::fprintf(stderr, "tavrel-events: speech: %s\n", qUtf8Printable(text));
+    std::fflush(stderr);
+}
 
 } // namespace
 
@@ -107,16 +115,14 @@ void SpeechWorker::on_said() {
     host_state_ = HostState::ready;
     current_.reset();
     attempts_ = 0;
-    if (not_working_) {
-        not_working_ = false;
-        publish_recovery(QStringLiteral("Spoken alerts are working again."));
-    }
+    alert_said_ = true;
     speak_next();
 }
 
 void SpeechWorker::on_failed(const QString& why) {
     const HostState was = host_state_;
     const QString reason = engine_name() + QStringLiteral(": ") + why;
+    note(QStringLiteral("the host of ") + reason);
     end_host();
     if (!listed_once_) {
         // No engine has listed its voices yet: the next one is tried, and when none is left start-up fails.
@@ -161,8 +167,20 @@ void SpeechWorker::give_up_text(const QString& why) {
         last_unspoken_ = current_->alert.number;
         publish_unspoken(QString::fromStdString(current_->alert.line));
     }
+    alert_failed_ = true;
     current_.reset();
     attempts_ = 0;
+}
+
+void SpeechWorker::end_alert() {
+    // Speech works again once a whole alert has been said: one text said between failed ones of the same alert
+    // (an engine that fails on some texts only) is no recovery.
+    if (not_working_ && alert_said_ && !alert_failed_) {
+        not_working_ = false;
+        publish_recovery(QStringLiteral("Spoken alerts are working again."));
+    }
+    alert_said_ = false;
+    alert_failed_ = false;
 }
 
 void SpeechWorker::speak_next() {
@@ -171,8 +189,12 @@ void SpeechWorker::speak_next() {
     if (!current_) {
         current_ = queue_.take_for(std::chrono::milliseconds{0});
         attempts_ = 0;
+        // An alert's texts are posted together: the next alert's text, or none, ends the one before.
+        if (!current_ || current_->alert.number != alert_)
+            end_alert();
         if (!current_)
             return;
+        alert_ = current_->alert.number;
     }
     if (host_state_ == HostState::none) {
         start_host(); // the text is said once the host has listed its voices

@@ -34,7 +34,7 @@ struct SpeechWorkerSettings {
     std::vector<SpeechHostChoice> engines;
     SpeechLimits limits;
     // How often one engine may fail on a text, each time in a new host, before the next engine takes over.
-    int attempts_per_engine = 2;
+    int attempts_per_engine = 3;
 };
 
 class SpeechWorker final : public Speech {
@@ -59,6 +59,7 @@ private:
     void speak_next();
     void switch_engine(const QString& why);
     void give_up_text(const QString& why);
+    void end_alert();
     void arm(std::chrono::milliseconds limit, QString why);
     QString engine_name() const;
 
@@ -72,8 +73,11 @@ private:
     std::optional<SpokenText> current_;             // the text being spoken, until it is said or given up
     int attempts_ = 0;                                // failed tries of current_ on this engine
     bool listed_once_ = false;
-    bool not_working_ = false;  // spoken alerts are reported as not working, until one is said
+    bool not_working_ = false; // spoken alerts are reported as not working, until an alert is said whole
     std::uint64_t last_unspoken_ = 0;
+    std::uint64_t alert_ = 0; // the alert whose texts are being taken, and what became of them so far
+    bool alert_said_ = false;
+    bool alert_failed_ = false;
     QStringList start_failures_; // why each engine could not start, before any listed its voices
     QTimer deadline_;
     QTimer quiet_;

@@ -98,7 +98,7 @@ private slots:
 // Texts "one" and "two"; the host fails as scripted at the first, and a new host says it again.
 void TestSpeechHost::texts_survive_a_failing_host_data() {
     QTest::addColumn<QString>("fault");
-    QTest::addColumn<QString>("reason"); // in the line that comes if the second host fails the same way
+    QTest::addColumn<QString>("reason"); // in the line that comes if every host fails the same way
     QTest::newRow("speaks") << QString() << QString();
     QTest::newRow("crash") << u"crash"_s << u"the speech engine crashed (signal %1)"_s.arg(SIGSEGV);
     QTest::newRow("abort") << u"abort"_s << u"the speech engine crashed (signal %1)"_s.arg(SIGABRT);
@@ -131,8 +131,8 @@ void TestSpeechHost::texts_survive_a_failing_host() {
     QCOMPARE(rig.listed->at(0).at(0).toStringList(), (QStringList{u"Alex"_s, u"Bea"_s}));
     if (fault.isEmpty())
         return;
-    // The same fault twice: the text cannot be said, and the line gives the reason.
-    Rig twice({{u"on-1="_s + fault, u"on-2="_s + fault}});
+    // The same fault at every try: the text cannot be said, and the line gives the reason.
+    Rig twice({{u"on-1="_s + fault, u"on-2="_s + fault, u"on-3="_s + fault}});
     twice.worker->start_speaking({}, 50);
     twice.queue.put("one", {1, "one"});
     QTRY_COMPARE_WITH_TIMEOUT(twice.unspoken->size(), 1, 60000);

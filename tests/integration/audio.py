@@ -8,6 +8,7 @@ which tells whose audio reached the sink.
 """
 import array
 import os
+import signal
 import threading
 import time
 from pathlib import Path
@@ -38,6 +39,18 @@ class AudioServer:
         self.stream_owners = {}  # process binary name -> wall clock when its playback stream was first seen
 
     def start(self):
+        self._start_server()
+        self._watcher = threading.Thread(target=self._watch_streams, daemon=True)
+        self._watcher.start()
+
+    def restart(self):
+        """Kills the server as a crash would and starts a new one on the same socket; the recording goes on."""
+        self.proc.signal(signal.SIGKILL)
+        self.proc.wait(30)
+        self._reader.join(timeout=30)
+        self._start_server()
+
+    def _start_server(self):
         self.proc = self.case.spawn("pulseaudio", [
             "pulseaudio", "--daemonize=no", "--system=false", "--exit-idle-time=-1", "--disallow-exit", "-n",
             "--log-target=stderr", "--load=module-native-protocol-unix",
@@ -50,11 +63,10 @@ class AudioServer:
             raise RuntimeError(f"pulseaudio ended: {self.proc.stderr()}")
         run(["pactl", "set-default-sink", "out"], env=self.case.env(), check=True)
         fd = os.open(self.fifo, os.O_RDONLY)
-        self.started_at = time.time()
+        if self.started_at is None:
+            self.started_at = time.time()
         self._reader = threading.Thread(target=self._read, args=(fd,), daemon=True)
         self._reader.start()
-        self._watcher = threading.Thread(target=self._watch_streams, daemon=True)
-        self._watcher.start()
 
     def _read(self, fd):
         try:
