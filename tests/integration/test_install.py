@@ -62,6 +62,7 @@ class InstallTest(unittest.TestCase):
             f"share/icons/hicolor/48x48/apps/{DESKTOP_ID}.png": (48, 48),
             f"share/icons/hicolor/256x256/apps/{DESKTOP_ID}.png": (256, 256),
             f"share/icons/hicolor/scalable/apps/{DESKTOP_ID}.svg": None,
+            "share/man/man1/tavrel-events.1.gz": None,
         }
         for relative, size in expected.items():
             with self.subTest(relative):
