@@ -18,6 +18,8 @@ packages=(
     dunst dbus-bin libglib2.0-bin python3-dbus
     # the installed desktop entry and AppStream file are checked by their validators
     desktop-file-utils appstream
+    # the Debian package: its tools, its check, and what it depends on and recommends beyond the above
+    dpkg-dev file lintian qt6-wayland flite
     # the Windows window list: cross-compiler (posix threads) and Wine to run its self-test
     g++-mingw-w64-x86-64-posix wine64
 )

@@ -1,4 +1,5 @@
 // The program's entry: load, start-up, and the one way out of the process.
+#include "app/menu_start.h"
 #include "app/startup.h"
 #include "core/alerts.h"
 #include "core/utility.h"
@@ -28,9 +29,12 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     int status = 1;
-    // Load: the shared state takes its initial values with the program; the tray image is read now, and the
-    // program cannot run without it. This happens before the error log's guard and writes no record.
-    if (!tavrel::load_tray_image()) {
+    // Started from the menu, the working folder becomes the program's own settings folder first.
+    if (!tavrel::enter_settings_folder_when_started_from_menu(QApplication::arguments())) {
+        // Said on standard error and in a box.
+    } else if (!tavrel::load_tray_image()) {
+        // Load: the shared state takes its initial values with the program; the tray image is read now, and the
+        // program cannot run without it. This happens before the error log's guard and writes no record.
         std::fprintf(stderr, "tavrel-events: cannot read %s; reinstall the program.\n",
                      qUtf8Printable(tavrel::get_resource_path(QStringLiteral("images/clock_old.ico"))));
     } else {

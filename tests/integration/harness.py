@@ -234,8 +234,10 @@ class Case(CaseViews):
 
     # -- the program ---------------------------------------------------------------------------------------------
 
-    def launch(self, extra_env=None):
-        """Starts the program (a copy without `remove_image` when asked) in the working folder."""
+    def launch(self, extra_env=None, argv=None, cwd=None):
+        """Starts the program (a copy without `remove_image` when asked) in the working folder; given `argv` (a
+        command and its arguments, found through the PATH of the case's environment and `extra_env`), that
+        instead, and given `cwd`, in that folder."""
         program = Path(Settings.program)
         images = Path(Settings.images)
         if self.remove_image is not None:
@@ -253,7 +255,7 @@ class Case(CaseViews):
         env["QT_QPA_PLATFORM"] = "xcb"
         env.update(extra_env or {})
         self.launched_at = time.time()
-        self.program = self._spawn("program", [str(program)], env=env, cwd=self.work)
+        self.program = self._spawn("program", list(argv) if argv else [str(program)], env=env, cwd=cwd or self.work)
         self.atspi = Accessibility(self.program.pid, self._env)
         self._memory_thread = threading.Thread(target=self._watch_memory, daemon=True)
         self._memory_thread.start()
