@@ -124,16 +124,18 @@ class Proc:
                 pass
 
     def stop(self, grace=5.0):
-        """SIGTERM to the process's group, SIGKILL after `grace` seconds."""
-        if self.popen.poll() is not None:
-            return
-        for sig, wait in ((signal.SIGTERM, grace), (signal.SIGKILL, 10.0)):
-            try:
-                os.killpg(self.pid, sig)
-            except ProcessLookupError:
-                pass
-            if self.wait(wait) is not None:
-                return
+        """SIGTERM to the process's group, SIGKILL after `grace` seconds; then closes the pipes to it."""
+        if self.popen.poll() is None:
+            for sig, wait in ((signal.SIGTERM, grace), (signal.SIGKILL, 10.0)):
+                try:
+                    os.killpg(self.pid, sig)
+                except ProcessLookupError:
+                    pass
+                if self.wait(wait) is not None:
+                    break
+        for pipe in (self.popen.stdin, self.popen.stdout):
+            if pipe is not None and self.popen.poll() is not None:
+                pipe.close()
 
     def stdout(self):
         return self.stdout_path.read_text(errors="replace")
