@@ -94,24 +94,30 @@ class SwayTest(unittest.TestCase):
                 said = [line.split()[0] for line in item.stdout().splitlines()[1:]]
                 self.assertEqual(said, ["Activate", "SecondaryActivate", "ContextMenu"])
 
-    def test_native_wayland_client_gets_the_click(self):
-        # foot runs a shell that turns on the terminal's mouse reports and keeps the first one: the click's
-        # button and cell as the terminal received it from the compositor.
+    def test_native_wayland_client_gets_clicks_and_the_wheel(self):
+        # foot runs a shell that turns on the terminal's mouse reports and keeps the first seven: what the
+        # terminal received from the compositor, each "ESC [ M" then 32 + the button code, 32 + column and
+        # 32 + row. Button codes: 0 left, 2 right, 3 a release, 65 the wheel turned down.
         with DesktopCase(self) as case:
             sway = case.sway(bar=None)
             report = sway.work / "report"
-            script = f"stty raw -echo; printf '\\033[?1000h'; head -c 6 > {report}"
+            script = f"stty raw -echo; printf '\\033[?1000h'; head -c 42 > {report}"
             term = sway.spawn("foot", ["foot", "--title", "Game_Client1", "sh", "-c", script])
             view = sway.wait_view(lambda v: v.name == "Game_Client1")
             self.assertEqual((view.shell, view.app_id, view.x11_window), ("xdg_shell", "foot", None))
             self.assertNotIn("Game_Client1", [name for _, name in sway.x_windows()])
-            sway.click(*view.centre())
+            x, y = view.centre()
+            sway.click(x, y, button=1, count=2)
+            sway.click(x, y, button=3)
+            sway.wheel(x, y, 1)
             self.assertEqual(term.wait(EXIT_WAIT), 0, term.stderr())
             data = report.read_bytes()
-            # "ESC [ M" then the button (32 + 0: the first), column and row (32 + 1-based cell).
-            self.assertEqual(data[:4], b"\x1b[M ", data)
-            self.assertGreater(data[4] - 32, 1)
-            self.assertGreater(data[5] - 32, 1)
+            reports = [data[i:i + 6] for i in range(0, len(data), 6)]
+            self.assertTrue(all(r[:3] == b"\x1b[M" for r in reports), data)
+            self.assertEqual([r[3] - 32 for r in reports], [0, 3, 0, 3, 2, 3, 65])
+            # Every report at the same cell, away from the terminal's first row and column.
+            self.assertEqual(len({r[4:6] for r in reports}), 1, data)
+            self.assertGreater(min(reports[0][4:6]) - 32, 1, data)
 
 
 @unittest.skipIf(MISSING, f"missing {MISSING}: run scripts/install-deps.sh")
