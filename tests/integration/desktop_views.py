@@ -27,6 +27,7 @@ class View:
     focused: bool
     floating: bool
     scratchpad: bool  # in sway's scratchpad (hidden unless shown from there)
+    border: str  # "normal" (sway's title bar), "pixel", "none" or "csd" (the client draws its own)
     node: dict = field(repr=False)
 
     def centre(self):
@@ -44,7 +45,8 @@ def _views(node, floating=False, scratchpad=False):
                    x11_window=node.get("window"), x11_class=props.get("class"), pid=node["pid"],
                    rect=(rect["x"] + inner["x"], rect["y"] + inner["y"], inner["width"], inner["height"]),
                    visible=bool(node.get("visible")), focused=bool(node.get("focused")),
-                   floating=floating or node.get("type") == "floating_con", scratchpad=scratchpad, node=node)
+                   floating=floating or node.get("type") == "floating_con", scratchpad=scratchpad,
+                   border=node.get("border"), node=node)
     for child in node.get("nodes", []):
         yield from _views(child, floating, scratchpad)
     for child in node.get("floating_nodes", []):

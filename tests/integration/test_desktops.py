@@ -103,10 +103,14 @@ class SwayTest(unittest.TestCase):
             report = sway.work / "report"
             script = f"stty raw -echo; printf '\\033[?1000h'; head -c 42 > {report}"
             term = sway.spawn("foot", ["foot", "--title", "Game_Client1", "sh", "-c", script])
-            view = sway.wait_view(lambda v: v.name == "Game_Client1")
+            # foot's view first has no border, and sway's title bar once foot asked for server-side decorations:
+            # its content moves down then.
+            view = sway.wait_view(lambda v: v.name == "Game_Client1" and v.border == "normal")
             self.assertEqual((view.shell, view.app_id, view.x11_window), ("xdg_shell", "foot", None))
             self.assertNotIn("Game_Client1", [name for _, name in sway.x_windows()])
-            x, y = view.centre()
+            # Near the top-left corner: foot may still be taking on its tiled size, which moves the cell under the
+            # window's centre but not the cells next to that corner.
+            x, y = view.rect[0] + 60, view.rect[1] + 40
             sway.click(x, y, button=1, count=2)
             sway.click(x, y, button=3)
             sway.wheel(x, y, 1)
@@ -115,7 +119,7 @@ class SwayTest(unittest.TestCase):
             reports = [data[i:i + 6] for i in range(0, len(data), 6)]
             self.assertTrue(all(r[:3] == b"\x1b[M" for r in reports), data)
             self.assertEqual([r[3] - 32 for r in reports], [0, 3, 0, 3, 2, 3, 65])
-            # Every report at the same cell, away from the terminal's first row and column.
+            # Every report at the same cell, not the terminal's first row or column.
             self.assertEqual(len({r[4:6] for r in reports}), 1, data)
             self.assertGreater(min(reports[0][4:6]) - 32, 1, data)
 
