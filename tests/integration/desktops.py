@@ -31,7 +31,7 @@ from pathlib import Path
 
 from desktop_views import SwayViews, XViews
 from pointer import SwayPointer
-from processes import poll_until, run
+from processes import CaseTimeout, poll_until, run
 
 DESKTOP_USER = "tavrel-desktop"
 READY_WAIT = 90.0  # seconds for a compositor, XWayland or a bar to be ready on a busy machine
@@ -58,16 +58,22 @@ def desktop_user():
         entry = pwd.getpwuid(os.geteuid())
         return entry.pw_name, entry.pw_uid, entry.pw_gid
 
+    said = []
+
     def made():
         try:
             entry = pwd.getpwnam(DESKTOP_USER)
             return entry.pw_name, entry.pw_uid, entry.pw_gid
         except KeyError:
             # Fails while another test run adds the same user or holds the lock on /etc/passwd: look again.
-            run(["useradd", "--system", "--user-group", "--no-create-home", "--home-dir", "/nonexistent",
-                 "--shell", "/usr/sbin/nologin", DESKTOP_USER], timeout=30)
+            cp = run(["useradd", "--system", "--user-group", "--no-create-home", "--home-dir", "/nonexistent",
+                      "--shell", "/usr/sbin/nologin", DESKTOP_USER], timeout=30)
+            said[:] = [cp.stderr.decode(errors="replace").strip()]
             return None
-    return poll_until(made, 60, interval=0.2, what=f"the user {DESKTOP_USER}")
+    try:
+        return poll_until(made, 60, interval=0.2, what=f"the user {DESKTOP_USER}")
+    except CaseTimeout as e:
+        raise CaseTimeout(f"{e}; useradd said: {said}") from None
 
 
 def as_user(uid, gid, argv):

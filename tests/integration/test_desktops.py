@@ -4,8 +4,8 @@ Wayland client and the bar's tray icons; the StatusNotifierWatcher's list.
 
     python3 tests/integration/test_desktops.py [-v] [-k PATTERN] [--keep]
 
-Needs root (or a user that may run sway), the packages of scripts/install-deps.sh and the built virtual_pointer
-(TAVREL_VIRTUAL_POINTER, else build/tests/virtual_pointer).
+Needs root, the packages of scripts/install-deps.sh and the built virtual_pointer (TAVREL_VIRTUAL_POINTER, else
+build/tests/virtual_pointer).
 """
 import shutil
 import unittest
