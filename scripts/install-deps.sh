@@ -22,6 +22,12 @@ packages=(
     dpkg-dev file lintian qt6-wayland flite
     # the Windows window list: cross-compiler (posix threads) and Wine to run its self-test
     g++-mingw-w64-x86-64-posix wine64
+    # Wayland desktops for the tests (tests/integration/desktops.py): sway with swaybar, waybar, weston, XWayland,
+    # screenshots, a native Wayland terminal, Qt's Wayland platform, X access control (xhost) and the session
+    # bus tools; the virtual pointer's build: wayland-client, wayland-scanner, and wlroots' virtual-pointer
+    # protocol XML, which Debian ships only inside the Rust crate package librust-wayland-protocols-dev
+    sway waybar weston xwayland grim foot qt6-wayland x11-xserver-utils python3-gi systemd
+    libwayland-dev libwayland-bin wayland-protocols librust-wayland-protocols-dev
 )
 
 SUDO=""

@@ -90,15 +90,17 @@ def run(argv, env=None, timeout=30.0, check=False):
 
 
 class Proc:
-    """A process started by a case, in its own process group, output to files `NAME.out` and `NAME.err`."""
+    """A process started by a case, in its own process group, output to files `NAME.out` and `NAME.err` (or
+    `stdout`, e.g. a pipe; `stdin`: a pipe to send it commands, else nothing)."""
 
-    def __init__(self, name, argv, *, env, cwd, folder, pass_fds=(), stdout=None):
+    def __init__(self, name, argv, *, env, cwd, folder, pass_fds=(), stdout=None, stdin=None):
         self.name = name
         self.argv = list(argv)
         self.stdout_path = Path(folder) / f"{name}.out"
         self.stderr_path = Path(folder) / f"{name}.err"
         with open(self.stdout_path, "wb") as out, open(self.stderr_path, "wb") as err:
-            self.popen = subprocess.Popen(argv, env=env, cwd=cwd, stdin=subprocess.DEVNULL,
+            self.popen = subprocess.Popen(argv, env=env, cwd=cwd,
+                                          stdin=stdin if stdin is not None else subprocess.DEVNULL,
                                           stdout=stdout if stdout is not None else out, stderr=err,
                                           pass_fds=pass_fds, start_new_session=True)
         self.pid = self.popen.pid
@@ -122,16 +124,18 @@ class Proc:
                 pass
 
     def stop(self, grace=5.0):
-        """SIGTERM to the process's group, SIGKILL after `grace` seconds."""
-        if self.popen.poll() is not None:
-            return
-        for sig, wait in ((signal.SIGTERM, grace), (signal.SIGKILL, 10.0)):
-            try:
-                os.killpg(self.pid, sig)
-            except ProcessLookupError:
-                pass
-            if self.wait(wait) is not None:
-                return
+        """SIGTERM to the process's group, SIGKILL after `grace` seconds; then closes the pipes to it."""
+        if self.popen.poll() is None:
+            for sig, wait in ((signal.SIGTERM, grace), (signal.SIGKILL, 10.0)):
+                try:
+                    os.killpg(self.pid, sig)
+                except ProcessLookupError:
+                    pass
+                if self.wait(wait) is not None:
+                    break
+        for pipe in (self.popen.stdin, self.popen.stdout):
+            if pipe is not None and self.popen.poll() is not None:
+                pipe.close()
 
     def stdout(self):
         return self.stdout_path.read_text(errors="replace")
