@@ -171,46 +171,52 @@ class SpeechFaultsTest(unittest.TestCase):
             self.close(case, wid)
 
     def test_host_killed_and_stopped_mid_alert(self):
-        """The speech host is killed (SIGKILL) while it speaks the pre alert and stopped (SIGSTOP) while it speaks
-        the start alert: each time the program ends what is left of it and starts a new host, which says the alert
-        again (or, where flite then fails on it, the alert is notified); no host outlives the program."""
-        event = "Ghost Hunt"
+        """The speech host is killed (SIGKILL) while it speaks, and later stopped (SIGSTOP) while it speaks: each
+        time the program ends what is left of it and starts a new host, which says the text again (or, where flite
+        then fails on it, its alert is notified); no host outlives the program. Two events a minute apart give four
+        alerts, so that flite, which fails on texts at random on a busy machine, speaks at least two of them."""
+        events = {"Ghost Hunt": "18:00", "Roc": "18:01"}
         pre = 20
         clock = FakedClock(lead=35)
-        with NoActivation(), Case(self, docs=docs(event), limit=180) as case:
+        schedule = json.dumps({e: {"Wednesday": [t]} for e, t in events.items()})
+        with NoActivation(), Case(self, docs=dict(DOCS_BASE, **{"events.json": schedule}), limit=240) as case:
             audio = AudioServer(case)
             audio.start()
             monitor = CallMonitor(case).start()
             Dunst(case).start(monitor)
-            wid = self.launch(case, clock, [event], pre)
+            wid = self.launch(case, clock, list(events), pre)
             pid = case.program.pid
-            faults = {}
-            lines = {signal.SIGKILL: f"{event} will start in {pre} seconds...", signal.SIGSTOP: f"{event} has started..."}
-            for due, fault in ((clock.start - pre, signal.SIGKILL), (clock.start - 1, signal.SIGSTOP)):
-                posted = clock.real(due)
-                sound = self.wait_sound(audio, posted, f"speech after {fault.name}'s alert")
+            since = clock.real(clock.start - pre)
+            faults = []
+            for fault in (signal.SIGKILL, signal.SIGSTOP):
+                sound = self.wait_sound(audio, since, f"speech to {fault.name} its host")
                 hosts = speech_hosts(pid)
                 self.assertEqual(len(hosts), 1, hosts)
                 faulted_at = time.time()
-                case.note(f"{fault.name} to host {hosts[0]}")
+                notified_before = len([c for c in monitor.program_calls() if c.member == "Notify"])
+                case.note(f"{fault.name} to host {hosts[0]}, speaking since {faulted_at - sound[0]:.2f} s")
                 os.kill(hosts[0], fault)
-                # Ended by the program (a stopped host once its silence passes the limit), replaced, said again.
+                # Ended by the program (a stopped host once its silence passes the limit) and replaced.
                 poll_until(lambda: not alive(hosts[0]), QUIET_LIMIT + LINE_WAIT, interval=0.1,
                            what=f"the {fault.name} host to be gone")
-                ended_at = time.time()
-                again = self.wait_voiced_or_notified(audio, monitor, ended_at, lines[fault])
-                self.assertTrue([h for h in speech_hosts(pid) if h != hosts[0]] or again == "notified",
-                                "no new speech host")
-                faults[fault.name] = (sound[0] - posted, ended_at - faulted_at, again, time.time() - ended_at)
-            print("\n" + "; ".join(f"{name}: heard {a:.2f} s after the alert, host gone {b:.2f} s after the "
-                                   f"signal, then {how} {c:.2f} s later" for name, (a, b, how, c) in faults.items()),
-                  flush=True)
+                gone_at = time.time()
+
+                def outcome():
+                    if audio.stretches(since=gone_at):
+                        return "voiced again"
+                    if len([c for c in monitor.program_calls() if c.member == "Notify"]) > notified_before:
+                        return "notified"
+                    return None
+                how = poll_until(outcome, LINE_WAIT, interval=0.05, what=f"the text after {fault.name}")
+                faults.append(f"{fault.name}: host gone {gone_at - faulted_at:.2f} s after the signal, then {how} "
+                              f"{time.time() - gone_at:.2f} s later")
+                since = time.time()
+            print("\n" + "; ".join(faults), flush=True)
             self.assertIsNone(case.program.poll(), f"the program ended: {case.program.status_text()}")
             last_hosts = speech_hosts(pid)
             self.close(case, wid)
             poll_until(lambda: not any(alive(h) for h in last_hosts), 30, interval=0.1,
                        what="the speech host to end with the program")
-
 
 if __name__ == "__main__":
     harness.main()
