@@ -95,6 +95,7 @@ void DesktopNotifier::keep(Pending notification) {
 // to each server.
 void DesktopNotifier::ask_capabilities() {
     state_ = State::asking;
+    server_came_ = false;
     const std::uint64_t call = start_call();
     service_->get_capabilities(
         [this, call](const QStringList& capabilities) {
@@ -154,6 +155,7 @@ bool DesktopNotifier::end_call(std::uint64_t id) {
 // Every call still under way is forgotten (its answer, when it comes, changes nothing), and so is every kept
 // notification.
 void DesktopNotifier::fail(const QString& why) {
+    const bool ask_again = state_ == State::asking && server_came_;
     state_ = State::waiting;
     pending_.clear();
     waiting_.clear();
@@ -161,16 +163,20 @@ void DesktopNotifier::fail(const QString& why) {
         reported_ = true;
         emit unavailable(one_line(why));
     }
+    if (ask_again)
+        ask_capabilities();
 }
 
 // A server took the service over. Waiting, the notifier asks it at once; ready, it asks before the next
 // notification, since the new server may read bodies differently. Asking, it waits for that answer: the call went
-// to the server that just came (the bus started it for the call) or fails.
+// to the server that just came (the bus started it for the call), or it fails, and then that server is asked.
 void DesktopNotifier::server_appeared() {
     if (state_ == State::waiting)
         ask_capabilities();
     else if (state_ == State::ready)
         state_ = State::idle;
+    else if (state_ == State::asking)
+        server_came_ = true;
 }
 
 } // namespace tavrel

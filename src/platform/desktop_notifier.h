@@ -89,6 +89,7 @@ private:
     std::chrono::milliseconds answer_limit_;
     State state_ = State::idle;
     bool reported_ = false; // unavailable was emitted, and available_again has not followed yet
+    bool server_came_ = false; // a server took the service over while the capabilities were asked
     bool markup_ = false;
     std::deque<Pending> pending_;
     std::set<std::uint64_t> waiting_;

@@ -99,6 +99,7 @@ private slots:
     void outage_and_return_data();
     void outage_and_return();
     void a_notification_while_waiting_asks_once_more();
+    void a_server_that_comes_during_a_failing_call_is_asked();
     void no_bus_one_report();
     void unspoken_alerts_reach_the_notifier();
 };
@@ -311,6 +312,20 @@ void TestNotifier::a_notification_while_waiting_asks_once_more() {
     QCOMPARE(rig.back->count(), 1);
     QCOMPARE(rig.bodies(), (QStringList{u"one"_s, u"two"_s}));
     QCOMPARE(rig.unavailable->count(), 1);
+}
+
+// A call that goes unanswered while another server takes the service over (the first one, hung, was ended) does
+// not hide that server: it is asked once the call has failed.
+void TestNotifier::a_server_that_comes_during_a_failing_call_is_asked() {
+    Rig rig(200ms);
+    rig.notifier->notify(u"Tavrel Events"_s, u"first"_s);
+    rig.service->appeared();
+    QTRY_COMPARE_WITH_TIMEOUT(rig.unavailable->count(), 1, 60000);
+    QCOMPARE(rig.methods(), (QStringList{u"GetCapabilities"_s, u"GetCapabilities"_s}));
+    rig.calls[1].capabilities({});
+    QCOMPARE(rig.back->count(), 1);
+    rig.notifier->notify(u"Tavrel Events"_s, u"second"_s);
+    QCOMPARE(rig.bodies(), QStringList{u"second"_s});
 }
 
 // No session bus at all: one report; later notifications fail at once, without another.
