@@ -14,8 +14,9 @@ packages=(
     xvfb openbox trayer x11-utils x11-apps xdotool wmctrl imagemagick
     openssl ca-certificates python3 util-linux faketime libfaketime
     pulseaudio pulseaudio-utils sox valgrind tzdata locales iproute2 at-spi2-core dbus-daemon python3-pyatspi
-    # desktop notifications: a notification server, and the tools that record and make calls on the bus
-    dunst dbus-bin libglib2.0-bin python3-dbus
+    # desktop notifications: a notification server, the tools that record and make calls on the bus, and the
+    # bindings the tests' own servers are written with
+    dunst dbus-bin libglib2.0-bin python3-dbus python3-gi
     # the installed desktop entry and AppStream file are checked by their validators
     desktop-file-utils appstream
     # the Debian package: its tools, its check, and what it depends on and recommends beyond the above

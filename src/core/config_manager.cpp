@@ -10,6 +10,7 @@
 #include <QSaveFile>
 
 #include <cstdio>
+#include <mutex>
 #include <optional>
 
 namespace tavrel {
@@ -40,19 +41,42 @@ QByteArray read_config_file() {
     return bytes;
 }
 
+// The working folder can no longer be named: it was deleted while the program ran.
+bool folder_gone() { return QDir::currentPath().isEmpty(); }
+
+// Writes all of `text`. A write the disk filled up during stops part-way without a reason; the one for the rest
+// then fails from its first byte, with the system's reason ("No space left on device").
+bool write_all(QSaveFile& file, const QByteArray& text) {
+    qint64 done = 0;
+    while (done < text.size()) {
+        const qint64 written = file.write(text.constData() + done, text.size() - done);
+        if (written <= 0)
+            return false;
+        done += written;
+    }
+    return true;
+}
+
 // Writes the whole file through a temporary file in the same folder that then replaces it, so a failed
 // or interrupted write leaves the old file as it was. Unbuffered: a buffered QSaveFile flushes inside
 // commit() and still replaces the old file when that flush fails (a full disk leaves a cut-off file).
-// Returns why the file could not be written, or nothing.
+// Nothing is written where the working folder cannot be named. Returns why the file could not be written, or
+// nothing.
 std::optional<std::string> write_config_file(const QByteArray& text) {
+    static const std::string gone = "the folder no longer exists";
+    if (folder_gone())
+        return gone;
     QSaveFile file(ConfigManager::config_file);
     const auto reason = [&file] {
+        if (folder_gone())
+            return gone;
         const QString why = file.errorString();
-        return why.isEmpty() ? std::string("unknown error") : why.toStdString();
+        return file.error() == QFileDevice::NoError || why.isEmpty() ? std::string("the system gave no reason")
+                                                                     : why.toStdString();
     };
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return reason();
-    if (file.write(text) != text.size()) {
+    if (!write_all(file, text)) {
         const std::string why = reason();
         file.cancelWriting();
         return why;
@@ -104,17 +128,30 @@ SettingsMap parse_config_text(const QByteArray& bytes) {
 }
 
 QString config_path_for_messages() {
-    QString directory = QDir::toNativeSeparators(QDir::currentPath());
+    // The folder as last named: a folder deleted while the program runs can no longer be named.
+    static std::mutex mutex;
+    static QString last_named;
+    QString directory = QDir::currentPath();
+    {
+        const std::lock_guard lock(mutex);
+        if (directory.isEmpty())
+            directory = last_named;
+        else
+            last_named = directory;
+    }
+    directory = QDir::toNativeSeparators(directory);
     if (!directory.endsWith(QDir::separator()))
         directory += QDir::separator();
     return directory + ConfigManager::config_file;
 }
 
 SettingsMap ConfigManager::load(const ActivityFunction& add_event, const SettingsCheck& check) {
+    // Named at once, so that the folder is known by name from the start.
+    const QString path = quoted_path();
     const bool existed = QFileInfo::exists(config_file);
     if (!existed) {
         _create();
-        const QString message = QStringLiteral("Config created: ") + quoted_path();
+        const QString message = QStringLiteral("Config created: ") + path;
         print_info(message);
         add_event(message, 0, black);
     }
@@ -124,7 +161,7 @@ SettingsMap ConfigManager::load(const ActivityFunction& add_event, const Setting
         check(config);
     write_or_throw(config_text(config));
     if (existed)
-        add_event(QStringLiteral("Config loaded: ") + quoted_path(), 0, black);
+        add_event(QStringLiteral("Config loaded: ") + path, 0, black);
     return config;
 }
 

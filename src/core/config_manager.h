@@ -26,8 +26,9 @@ using ActivityFunction = std::function<void(const QString& text, double adjust_t
 // config_depth_limit, or hold anything but an object at the top level.
 SettingsMap parse_config_text(const QByteArray& bytes);
 
-// The settings file's full path as messages name it: the working directory as the system reports it now,
-// joined to the file name by the platform's separator.
+// The settings file's full path as messages name it: the working directory as the system reports it now (or,
+// once the system cannot name it because it was deleted, as it last did), joined to the file name by the
+// platform's separator.
 QString config_path_for_messages();
 
 class ConfigManager final {

@@ -3,6 +3,8 @@
 
 #include <QTimer>
 
+#include <algorithm>
+
 namespace tavrel {
 
 namespace {
@@ -50,35 +52,63 @@ QString escape_body_markup(const QString& text) {
 DesktopNotifier::DesktopNotifier(std::unique_ptr<NotificationService> service, QString app_name, QString desktop_id,
                                  std::chrono::milliseconds answer_limit)
     : app_name_(std::move(app_name)), desktop_id_(std::move(desktop_id)), answer_limit_(answer_limit),
-      service_(std::move(service)) {}
+      service_(std::move(service)) {
+    service_->watch([this] { server_appeared(); },
+                    [this](const QString& why) {
+                        if (state_ != State::waiting)
+                            fail(why);
+                    });
+}
 
 DesktopNotifier::~DesktopNotifier() = default;
 
+// Notifications given while the service is away are not kept for its return: an alert tells of an event seconds
+// or minutes ahead ("... will start in 20 seconds"), and shown late it says what is no longer true, while the
+// activity log keeps every alert with its time. A notification given while waiting is rather the occasion to ask
+// the service once more (the desktop may start a server on demand, or one came back unseen): it is kept for that
+// one call, no longer than the answer limit, and sent if the service answers; so are those given meanwhile. One
+// call at a time while waiting, and none without a notification or a server's arrival to prompt it.
 void DesktopNotifier::notify(const QString& summary, const QString& body) {
+    Pending notification{summary, bounded_body(body)};
     switch (state_) {
-    case State::failed:
-        return;
     case State::ready:
-        send({summary, bounded_body(body)});
+        send(notification);
         return;
     case State::asking:
+        keep(std::move(notification));
+        return;
     case State::idle:
-        break;
+    case State::waiting:
+        keep(std::move(notification));
+        ask_capabilities();
+        return;
     }
-    pending_.push_back({summary, bounded_body(body)});
+}
+
+void DesktopNotifier::keep(Pending notification) {
+    pending_.push_back(std::move(notification));
     if (pending_.size() > notification_pending_limit)
         pending_.pop_front();
-    if (state_ == State::asking)
-        return;
-    // Whether the service reads markup in bodies decides how each body is written: asked once, before the first.
+}
+
+// Whether the server reads markup in bodies decides how each body is written: asked before the first notification
+// to each server.
+void DesktopNotifier::ask_capabilities() {
     state_ = State::asking;
+    server_came_ = false;
     const std::uint64_t call = start_call();
     service_->get_capabilities(
         [this, call](const QStringList& capabilities) {
             if (!end_call(call) || state_ != State::asking)
                 return;
-            markup_ = capabilities.contains(QStringLiteral("body-markup"));
+            const auto looked_at =
+                capabilities.cbegin() + std::min(capabilities.size(), notification_capabilities_limit);
+            markup_ = std::find(capabilities.cbegin(), looked_at, QStringLiteral("body-markup")) != looked_at;
             state_ = State::ready;
+            if (reported_) {
+                reported_ = false;
+                emit available_again();
+            }
             while (state_ == State::ready && !pending_.empty()) {
                 const Pending next = std::move(pending_.front());
                 pending_.pop_front();
@@ -122,13 +152,31 @@ bool DesktopNotifier::end_call(std::uint64_t id) {
     return waiting_.erase(id) > 0;
 }
 
+// Every call still under way is forgotten (its answer, when it comes, changes nothing), and so is every kept
+// notification.
 void DesktopNotifier::fail(const QString& why) {
-    if (state_ == State::failed)
-        return;
-    state_ = State::failed;
+    const bool ask_again = state_ == State::asking && server_came_;
+    state_ = State::waiting;
     pending_.clear();
     waiting_.clear();
-    emit unavailable(one_line(why));
+    if (!reported_) {
+        reported_ = true;
+        emit unavailable(one_line(why));
+    }
+    if (ask_again)
+        ask_capabilities();
+}
+
+// A server took the service over. Waiting, the notifier asks it at once; ready, it asks before the next
+// notification, since the new server may read bodies differently. Asking, it waits for that answer: the call went
+// to the server that just came (the bus started it for the call), or it fails, and then that server is asked.
+void DesktopNotifier::server_appeared() {
+    if (state_ == State::waiting)
+        ask_capabilities();
+    else if (state_ == State::ready)
+        state_ = State::idle;
+    else if (state_ == State::asking)
+        server_came_ = true;
 }
 
 } // namespace tavrel

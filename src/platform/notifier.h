@@ -15,12 +15,15 @@ public:
     using QObject::QObject;
 
     // Interface thread only; returns at once. Hands the desktop a notification with this summary and plain-text
-    // body. Once the desktop has been found unable to show notifications, does nothing.
+    // body. While the desktop is found unable to show notifications, the notification is sent only if the desktop
+    // turns out able again within a moment (see the implementation); otherwise it is dropped.
     virtual void notify(const QString& summary, const QString& body) = 0;
 
 signals:
-    // At most once: the desktop cannot show notifications (why), and none are sent any more.
+    // Notifications stopped working (why); once per outage, until available_again.
     void unavailable(const QString& why);
+    // After unavailable: notifications work again.
+    void available_again();
 };
 
 // The desktop's notification service. `app_name` names the program to it; `desktop_id`, the name of the

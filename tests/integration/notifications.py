@@ -1,12 +1,14 @@
 """Desktop notifications of one case: a real notification server (dunst) on the case's session bus, the calls made
-to the notification service recorded with dbus-monitor, a server that takes the service's name and never answers,
-and keeping the bus from starting a server of its own accord.
+to the notification service recorded with dbus-monitor (with the answers to them and the changes of the service's
+owner), a server that takes the service's name and never answers, one that leaves the bus when it is called, and
+keeping the bus from starting a server of its own accord.
 
 The session bus starts a server by itself (D-Bus activation) when a call names the service and a service file in
 /usr/share/dbus-1/services offers it, as dunst's package does. `NoActivation` covers those files for the length of
 a case (the tests run in a private mount namespace), so that the servers on the bus are only those a test starts.
 """
 import re
+import signal
 import time
 from pathlib import Path
 
@@ -52,18 +54,49 @@ def has_owner(case, name=SERVICE):
 class Call:
     """One method call to the notification service as dbus-monitor showed it."""
 
-    def __init__(self, member, time_, sender, args):
+    def __init__(self, member, time_, sender, args, serial=None):
         self.member = member
         self.time = time_  # wall clock, seconds
         self.sender = sender
         self.args = args
+        self.serial = serial
 
     def __repr__(self):
         return f"{self.member}{tuple(self.args)} at {self.time:.3f} from {self.sender}"
 
 
-HEADER = re.compile(r"^method call time=(\d+\.\d+) sender=(\S+) -> destination=\S+ serial=\d+ path=[^;]*; "
+class Answer:
+    """A method return or error as dbus-monitor showed it: who answered whom, to which call."""
+
+    def __init__(self, kind, time_, sender, destination, reply_serial):
+        self.kind = kind  # "return" or "error"
+        self.time = time_
+        self.sender = sender
+        self.destination = destination
+        self.reply_serial = reply_serial
+
+    def __repr__(self):
+        return f"{self.kind} at {self.time:.3f} from {self.sender} to {self.destination} ({self.reply_serial})"
+
+
+class OwnerChange:
+    """The notification service's name changing hands: `new` is "" when it lost its owner."""
+
+    def __init__(self, time_, old, new):
+        self.time = time_
+        self.old = old
+        self.new = new
+
+    def __repr__(self):
+        return f"owner {self.old or '-'} -> {self.new or '-'} at {self.time:.3f}"
+
+
+HEADER = re.compile(r"^method call time=(\d+\.\d+) sender=(\S+) -> destination=\S+ serial=(\d+) path=[^;]*; "
                     r"interface=([^;]*); member=(\S+)$")
+ANSWER = re.compile(r"^(method return|error) time=(\d+\.\d+) sender=(\S+) -> destination=(\S+) "
+                    r"(?:serial=\d+ |error_name=\S+ )reply_serial=(\d+)$")
+OWNER = re.compile(r"^signal time=(\d+\.\d+) sender=org\.freedesktop\.DBus -> destination=.+ serial=\d+ "
+                   r"path=/org/freedesktop/DBus; interface=org\.freedesktop\.DBus; member=NameOwnerChanged$")
 
 
 def _value(lines, i):
@@ -107,18 +140,38 @@ def parse_monitor(text):
     while i < len(lines):
         m = HEADER.match(lines[i])
         i += 1
-        if not m or m[3] != SERVICE:
+        if not m or m[4] != SERVICE:
             continue
         args = []
         while i < len(lines) and lines[i].startswith(" "):
             value, i = _value(lines, i)
             args.append(value)
-        calls.append(Call(m[4], float(m[1]), m[2], args))
+        calls.append(Call(m[5], float(m[1]), m[2], args, int(m[3])))
     return calls
 
 
+def parse_answers(text):
+    """The method returns and errors in dbus-monitor's output, in order (their contents are not read)."""
+    return [Answer("return" if m[1] == "method return" else "error", float(m[2]), m[3], m[4], int(m[5]))
+            for m in map(ANSWER.match, text.split("\n")) if m]
+
+
+def parse_owner_changes(text):
+    """The changes of the notification service's owner in dbus-monitor's output, in order."""
+    changes = []
+    lines = text.split("\n")
+    for i, line in enumerate(lines):
+        m = OWNER.match(line)
+        if m and i + 3 < len(lines):
+            name, old, new = (_value(lines, j)[0] for j in range(i + 1, i + 4))
+            if name == SERVICE:
+                changes.append(OwnerChange(float(m[1]), old, new))
+    return changes
+
+
 class CallMonitor:
-    """dbus-monitor on the case's session bus, recording every method call to the notification service."""
+    """dbus-monitor on the case's session bus, recording every method call to the notification service, every
+    answer on the bus (read only as far as who answered which call) and the service's changes of owner."""
 
     def __init__(self, case):
         self.case = case
@@ -126,7 +179,8 @@ class CallMonitor:
 
     def start(self):
         self.proc = self.case.spawn("dbus-monitor", [
-            "dbus-monitor", "--session", f"type='method_call',interface='{SERVICE}'"])
+            "dbus-monitor", "--session", f"type='method_call',interface='{SERVICE}'", "type='method_return'",
+            "type='error'", f"type='signal',sender='org.freedesktop.DBus',member='NameOwnerChanged',arg0='{SERVICE}'"])
         # A monitor gives up its bus name once it is one: from then on it sees every matching call.
         poll_until(lambda: self.proc.poll() is not None or "member=NameLost" in self.proc.stdout(), WAIT,
                    interval=0.05, what="dbus-monitor to become a monitor")
@@ -134,16 +188,28 @@ class CallMonitor:
             raise RuntimeError(f"dbus-monitor ended: {self.proc.stderr()}")
         return self
 
-    def calls(self):
+    def _text(self):
         # A message still being written is left for the next reading: only those followed by another line count.
         text = self.proc.stdout()
-        return parse_monitor(text[:text.rfind("\n") + 1])
+        return text[:text.rfind("\n") + 1]
+
+    def calls(self):
+        return parse_monitor(self._text())
 
     def program_calls(self):
-        """The calls after the probes: those of the program."""
+        """The calls but those of the probes (each probe is a connection of its own): those of the program."""
         calls = self.calls()
-        probes = [i for i, c in enumerate(calls) if c.member == "Notify" and c.args and c.args[0] == PROBE_APP]
-        return calls[probes[-1] + 1:] if probes else calls
+        probes = {c.sender for c in calls if c.member == "Notify" and c.args and c.args[0] == PROBE_APP}
+        return [c for c in calls if c.sender not in probes]
+
+    def answer(self, call):
+        """The answer to `call` (an Answer), or None while there is none."""
+        found = [a for a in parse_answers(self._text()) if a.destination == call.sender and
+                 a.reply_serial == call.serial]
+        return found[0] if found else None
+
+    def owner_changes(self):
+        return parse_owner_changes(self._text())
 
     def wait(self, predicate, timeout, what):
         return poll_until(lambda: predicate(self.program_calls()), timeout, interval=0.2, what=what)
@@ -158,11 +224,13 @@ def gdbus_notify(case, summary):
 
 
 class Dunst:
-    """dunst on the case's display and session bus, with its packaged settings and `markup` as given."""
+    """dunst on the case's display and session bus, with its packaged settings and `markup` as given. Several may
+    run one after the other in a case."""
 
-    def __init__(self, case, markup="full"):
+    def __init__(self, case, markup="full", name="dunst"):
         self.case = case
         self.markup = markup
+        self.name = name  # of its output files in the case's logs
         self.proc = None
 
     def start(self, monitor):
@@ -172,7 +240,7 @@ class Dunst:
         if count != 1:
             raise RuntimeError(f"{DUNST_CONFIG} has {count} markup settings, not one")
         config.write_text(text)
-        self.proc = self.case.spawn("dunst", ["dunst", "-config", str(config)])
+        self.proc = self.case.spawn(self.name, ["dunst", "-config", str(config)])
         poll_until(lambda: self.proc.poll() is not None or has_owner(self.case), WAIT, interval=0.1,
                    what="dunst to take the notification service's name")
         if self.proc.poll() is not None:
@@ -184,6 +252,12 @@ class Dunst:
         poll_until(lambda: any(c.member == "Notify" and c.args[:1] == [PROBE_APP] for c in monitor.calls()), WAIT,
                    interval=0.05, what="the monitor to record the probe")
         return self
+
+    def kill(self):
+        """SIGKILL, as a crash or the system's out-of-memory killer ends it, and waits until its name is free."""
+        self.proc.signal(signal.SIGKILL)
+        self.proc.wait(WAIT)
+        poll_until(lambda: not has_owner(self.case), WAIT, interval=0.1, what="the bus to free the name")
 
 
 SILENT_SERVER = f"""
@@ -211,6 +285,42 @@ class SilentServer:
                    what="the silent server to take the name")
         if self.proc.poll() is not None:
             raise RuntimeError(f"the silent server ended: {self.proc.stderr()}")
+        return self
+
+
+LEAVING_SERVER = f"""
+import os, sys
+import dbus, dbus.mainloop.glib
+from gi.repository import GLib
+dbus.mainloop.glib.DBusGMainLoop(set_as_default=True)
+bus = dbus.SessionBus()
+if bus.request_name({SERVICE!r}, dbus.bus.NAME_FLAG_DO_NOT_QUEUE) != dbus.bus.REQUEST_NAME_REPLY_PRIMARY_OWNER:
+    sys.exit("the name is taken")
+
+def called(bus, message):
+    if message.get_type() == 1 and message.get_interface() == {SERVICE!r}:
+        print("called", message.get_member(), flush=True)
+        os._exit(0)  # without an answer: the bus answers the caller that its server went away
+
+bus.add_message_filter(called)
+print("owner", flush=True)
+GLib.MainLoop().run()
+"""
+
+
+class LeavingServer:
+    """A process that owns the notification service's name and leaves the bus, unanswering, when it is called."""
+
+    def __init__(self, case):
+        self.case = case
+        self.proc = None
+
+    def start(self):
+        self.proc = self.case.spawn("leaving-server", [SYSTEM_PYTHON, "-c", LEAVING_SERVER])
+        poll_until(lambda: self.proc.poll() is not None or has_owner(self.case), WAIT, interval=0.1,
+                   what="the leaving server to take the name")
+        if self.proc.poll() is not None:
+            raise RuntimeError(f"the leaving server ended: {self.proc.stderr()}")
         return self
 
 

@@ -1,6 +1,6 @@
 // The settings file "config.txt" read and written: its exact bytes when created, completion and write-back,
-// files that cannot be used, saving, and failed writes that leave the old file as it was. Each test runs in
-// its own empty folder.
+// files that cannot be used, and saving (failed writes: test_config_write_failures.cpp). Each test runs in its own
+// empty folder.
 #include "core/config_manager.h"
 #include "unit/config_test_events.h"
 #include "unit/config_test_folder.h"
@@ -13,8 +13,6 @@
 #include <cmath>
 
 #ifdef Q_OS_UNIX
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #endif
 
@@ -38,8 +36,6 @@ private slots:
     void save();
     void save_refuses_what_it_cannot_write_data();
     void save_refuses_what_it_cannot_write();
-    void failed_write_keeps_file_data();
-    void failed_write_keeps_file();
 };
 
 void TestConfigManager::init() { enter_folder(); }
@@ -271,66 +267,6 @@ void TestConfigManager::save_refuses_what_it_cannot_write() {
     QCOMPARE(activity_.size(), 1);
     const QString prefix = QStringLiteral("red: Could not save the settings to ") + message_path() + QStringLiteral(": ");
     QVERIFY2(activity_.first().startsWith(prefix + reason), qPrintable(activity_.first()));
-}
-
-void TestConfigManager::failed_write_keeps_file_data() {
-    QTest::addColumn<QByteArray>("old"); // null: no file
-    QTest::addColumn<bool>("saving");
-
-    QTest::newRow("save") << object_of(default_items) << true;
-    QTest::newRow("write-back at load") << QByteArray("{}") << false;
-    QTest::newRow("creation at load") << QByteArray() << false;
-}
-
-// A full disk, imitated by a limit on the size of files this process may write.
-void TestConfigManager::failed_write_keeps_file() {
-#ifndef Q_OS_UNIX
-    QSKIP("needs a file size limit (RLIMIT_FSIZE)");
-#else
-    QFETCH(QByteArray, old);
-    QFETCH(bool, saving);
-    if (!old.isNull())
-        write_file(old);
-
-    struct sigaction ignore = {}, previous = {};
-    ignore.sa_handler = SIG_IGN;
-    QCOMPARE(::sigaction(SIGXFSZ, &ignore, &previous), 0);
-    rlimit limit{}, saved{};
-    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-    limit = saved;
-    limit.rlim_cur = 100;
-    QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limit), 0);
-
-    bool threw = false;
-    if (saving) {
-        const test::EventTicks ticks;
-        ConfigManager::save(recorder(), ticks.left, ticks.right, false, QString(), false, false, QString(), 50.0,
-                            QStringLiteral("500x500+0+0"));
-    } else {
-        try {
-            ConfigManager::load(recorder());
-        } catch (const ConfigError&) {
-            threw = true;
-        }
-    }
-    ::setrlimit(RLIMIT_FSIZE, &saved);
-    ::sigaction(SIGXFSZ, &previous, nullptr);
-
-    if (old.isNull())
-        QVERIFY(!QFileInfo::exists(config_name));
-    else
-        QCOMPARE(read_file(), old);
-    QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden).size(), old.isNull() ? 0 : 1); // no temporary left
-    if (saving) {
-        QCOMPARE(activity_.size(), 1);
-        const QString prefix = QStringLiteral("red: Could not save the settings to ") + message_path() + QStringLiteral(": ");
-        QVERIFY2(activity_.first().startsWith(prefix) && activity_.first().size() > prefix.size(),
-                 qPrintable(activity_.first()));
-    } else {
-        QVERIFY(threw);
-        QCOMPARE(activity_, QStringList());
-    }
-#endif
 }
 
 QTEST_GUILESS_MAIN(TestConfigManager)

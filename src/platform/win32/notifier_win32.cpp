@@ -4,4 +4,4 @@
 #error "A Windows port must provide make_desktop_notifier: a NotificationService that shows a toast through \
 Windows.UI.Notifications (ToastNotificationManager, with the AppUserModelID of the program's Start-menu shortcut) \
 or a balloon through Shell_NotifyIconW (NIF_INFO), answering each call on the interface thread, and reporting \
-a failure (no shortcut, notifications turned off) through its failed callback."
+a failure (no shortcut, notifications turned off) through its failed callback; its watch may report nothing."
