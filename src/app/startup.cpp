@@ -259,6 +259,10 @@ void notify_unspoken_alerts(Speech& speech, Notifier& notifier) {
                          QStringLiteral("red"));
         });
     });
+    QObject::connect(&notifier, &Notifier::available_again, Globals::activity_log, [] {
+        run_handler("notification return",
+                    [] { add_activity(QStringLiteral("Desktop notifications are available again.")); });
+    });
 }
 
 bool check_for_updates(DocumentDownloads& documents, MessageBoxes& boxes, Browser& browser) {

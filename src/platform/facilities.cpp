@@ -25,14 +25,7 @@ struct PlatformFacilities::Parts {
     Facilities record{*http, *boxes, *browser, *speech, *tray, *windows, *notifier};
 };
 
-PlatformFacilities::PlatformFacilities() : parts_(std::make_unique<Parts>()) {
-    // The line that desktop notifications work again, which follows start-up's red line that they do not
-    // (notify_unspoken_alerts). Both come only once alerts are sent as notifications, after the log is built.
-    QObject::connect(parts_->notifier.get(), &Notifier::available_again, [] {
-        if (Globals::activity_log)
-            add_activity(QStringLiteral("Desktop notifications are available again."));
-    });
-}
+PlatformFacilities::PlatformFacilities() : parts_(std::make_unique<Parts>()) {}
 
 PlatformFacilities::~PlatformFacilities() = default;
 

@@ -350,8 +350,8 @@ void TestNotifier::unspoken_alerts_reach_the_notifier() {
     QSignalSpy lines(&log, &ActivityLog::line_added);
     notify_unspoken_alerts(speech, notifier);
 
-    speech.publish_report(u"Spoken alerts are not working (flite: no audio device). "
-                          u"Alerts are shown here only until the program is restarted."_s);
+    speech.publish_report(u"Spoken alerts are not working (flite: no audio device). Until they work again, "
+                          u"alerts are also shown as desktop notifications."_s);
     QCOMPARE(notifier.sent, QStringList{});
     speech.publish_unspoken(u"Ghost Hunt will start in 15 seconds..."_s);
     speech.publish_unspoken(u"Ghost Hunt has started..."_s);
@@ -363,6 +363,10 @@ void TestNotifier::unspoken_alerts_reach_the_notifier() {
     QVERIFY(lines.at(0).at(0).toString().endsWith(
         u"] Desktop notifications are not available (no session bus: nothing listens)."_s));
     QCOMPARE(lines.at(0).at(1).toString(), u"red"_s);
+    notifier.come_back();
+    QCOMPARE(lines.count(), 2);
+    QVERIFY(lines.at(1).at(0).toString().endsWith(u"] Desktop notifications are available again."_s));
+    QCOMPARE(lines.at(1).at(1).toString(), u"black"_s);
     Globals::activity_log = nullptr;
 }
 

@@ -71,6 +71,7 @@ public:
     QStringList sent;
     void notify(const QString& summary, const QString& body) override { sent << summary + QLatin1Char('|') + body; }
     void fail(const QString& why) { emit unavailable(why); }
+    void come_back() { emit available_again(); }
 };
 
 // A desktop with no notification area.
