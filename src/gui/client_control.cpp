@@ -66,6 +66,7 @@ bool end_tray_mode(WindowList& windows, QWidget* root, const ClientWindow& clien
         root->activateWindow();
     }
     const bool shown = windows.show(client);
+    windows.cancel_show_at_exit();
     // Taken away only now, as the last step before the report; the icon's menu and the timer are deleted later.
     tray_mode_icon->stop();
     tray_mode_icon.reset();
@@ -163,6 +164,11 @@ void iconify_tavrel_online(const Facilities& platform, QWidget* root) {
     tray_mode_icon = std::move(icon);
     tray_mode_windows = &windows;
     tray_mode_client = *client;
+    // Should the toolkit end the process itself (it does when its display connection breaks), the game client's
+    // window is shown again all the same.
+    windows.show_at_exit(*client, [client = *client](bool shown) {
+        report(shown, "Closing: brought back ", "Could not show ", client);
+    });
     watch_notification_area(platform, root, *client);
 }
 

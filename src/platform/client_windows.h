@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,7 +18,8 @@ struct ClientWindow {
 
 class WindowList {
 public:
-    virtual ~WindowList() = default;
+    // Also cancels a show_at_exit() of this list's.
+    virtual ~WindowList();
     // The desktop's top-level windows in the platform's order; empty when the desktop cannot be reached.
     virtual std::vector<ClientWindow> list() = 0;
     // Each action asks the platform and then waits, within a short limit, for the window to reach the new state;
@@ -26,6 +28,12 @@ public:
     virtual bool restore(const ClientWindow& window) = 0;
     virtual bool hide(const ClientWindow& window) = 0;
     virtual bool show(const ClientWindow& window) = 0;
+
+    // Should the process end through exit() before cancel_show_at_exit() (the toolkit ends it so when its display
+    // connection breaks), `window` is shown again then, and `report` is told whether it came back: a window that a
+    // tray mode hid is never left hidden. One window at a time, for the whole process; interface thread only.
+    void show_at_exit(const ClientWindow& window, std::function<void(bool shown)> report);
+    void cancel_show_at_exit();
 };
 
 // The backend of the platform the program was built for.

@@ -10,6 +10,7 @@ import select
 import subprocess
 import threading
 import time
+from pathlib import Path
 
 from processes import CaseTimeout, bounded, poll_until, run
 
@@ -20,9 +21,11 @@ READY_WAIT = 90.0  # seconds for Xvfb and the window manager to be ready on a bu
 class Display:
     """Xvfb plus openbox, started through `group` (a processes.ProcessGroup) with environment `env()`."""
 
-    def __init__(self, group, env):
+    def __init__(self, group, env, wm_config=None):
+        """`wm_config`: the text of an openbox rc.xml to run with instead of the system's."""
         self.group = group
         self._base_env = env
+        self.wm_config = wm_config
         self.name = None
         self.titles_seen = set()  # every title of a managed window since the display became ready
         self._ids_seen = set()
@@ -70,7 +73,12 @@ class Display:
         self.name = ":" + number.decode().strip()
 
     def _start_window_manager(self):
-        self.wm = self.group.spawn("openbox", ["openbox", "--sm-disable"], env=self.env(), cwd=self.group.folder)
+        argv = ["openbox", "--sm-disable"]
+        if self.wm_config is not None:
+            path = Path(self.group.folder) / "openbox-rc.xml"
+            path.write_text(self.wm_config)
+            argv += ["--config-file", str(path)]
+        self.wm = self.group.spawn("openbox", argv, env=self.env(), cwd=self.group.folder)
         probe = self.group.spawn("probe", ["xmessage", "-title", PROBE_TITLE, "-name", PROBE_TITLE, "probe"],
                                  env=self.env(), cwd=self.group.folder)
 

@@ -68,12 +68,15 @@ class Case(CaseViews):
     answer_limit: seconds after which the server cuts off any answer.
     remove_image: run a copy of the program whose images folder lacks this file.
     error_log: text written into error.log in the working folder before the program starts.
+    wm_config: the text of an openbox rc.xml for the case's window manager, instead of the system's.
     limit:     the case's time limit in seconds.
     """
 
     def __init__(self, test, *, docs=None, statuses=None, codes=None, trickle=None, endless=(), sizes=None,
-                 delays=None, server=True, hang=False, answer_limit=60.0, remove_image=None, error_log=None, limit=CASE_LIMIT):
+                 delays=None, server=True, hang=False, answer_limit=60.0, remove_image=None, error_log=None,
+                 wm_config=None, limit=CASE_LIMIT):
         self.test = test
+        self.wm_config = wm_config
         self.docs = dict(docs or {})
         self.serving = dict(statuses=dict(statuses or {}), codes=dict(codes or {}), trickle=dict(trickle or {}),
                             endless=list(endless), sizes=dict(sizes or {}), delays=dict(delays or {}), hang=hang,
@@ -123,7 +126,7 @@ class Case(CaseViews):
                     self.group, self._env(), root=self.dir / "docs", scheme=Settings.scheme, host=Settings.host,
                     port=Settings.port, certs=Settings.certs, logs=self.logs, lifetime=self.limit + 60,
                     **{key: self._prefixed(value) for key, value in self.serving.items()})
-            self.display = Display(self.group, self._env)
+            self.display = Display(self.group, self._env, self.wm_config)
             self.display.start()
             self._start_session_bus()
         except BaseException:

@@ -114,7 +114,12 @@ public:
         notify.from_configure = 0;
         if (!send_to_root(notify))
             return false;
-        return wait_for([&] { return is_withdrawn(id); });
+        // The server unmaps the window at once; the window manager then withdraws it (drops its frame and takes
+        // it off its list), within milliseconds, or once it catches up when it is busy. That is waited for
+        // briefly, not required: the window is off the screen either way and comes back when it is mapped again,
+        // so a busy manager must not make the caller take it for shown.
+        wait_for([&] { return is_withdrawn(id); });
+        return is_unmapped(id);
     }
 
     bool show(const ClientWindow& window) override {
@@ -305,14 +310,17 @@ private:
         return std::find(ids.begin(), ids.end(), id) != ids.end();
     }
 
-    // Unmapped and no longer managed. A window that no longer exists is not withdrawn: it went.
-    bool is_withdrawn(xcb_window_t id) {
+    // Unmapped, and still there: a window that no longer exists is not hidden, it went.
+    bool is_unmapped(xcb_window_t id) {
         xcb_generic_error_t* error = nullptr;
         const Reply<xcb_get_window_attributes_reply_t> attrs(
             xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, id), &error));
         std::free(error);
-        return attrs && attrs->map_state == XCB_MAP_STATE_UNMAPPED && !is_listed(id);
+        return attrs && attrs->map_state == XCB_MAP_STATE_UNMAPPED;
     }
+
+    // Unmapped and no longer managed.
+    bool is_withdrawn(xcb_window_t id) { return is_unmapped(id) && !is_listed(id); }
 
     // Polls `reached` until it holds or the deadline passes. Gives up at once when the connection breaks.
     bool wait_for(const std::function<bool()>& reached) {
