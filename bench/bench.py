@@ -9,7 +9,8 @@ in one run, for each program:
   answering each document at once and after a delay;
 - idle CPU: utime+stime of the process and its descendants over a window, with nothing ticked and with six
   events ticked and sound alerts on; all programs run at the same time, each on its own display, in several runs;
-- memory: RSS and PSS (/proc/PID/smaps_rollup) at the start and at the end of each idle window;
+- memory: RSS and PSS (/proc/PID/smaps_rollup) of the program and its child processes (the speech host) at the
+  start and at the end of each idle window;
 - instructions per second under callgrind, counted only from a moment after start-up (`--instr-atstart=no`,
   `callgrind_control -i on`), over a window.
 

@@ -100,12 +100,18 @@ class Run:
             quiet = quiet + 1 if self.cpu_seconds() - before < busy_share else 0
 
     def memory_kib(self):
+        """RSS and PSS of the program and its child processes together (the speech host is one)."""
         rss = pss = 0
-        for line in Path(f"/proc/{self.proc.pid}/smaps_rollup").read_text().splitlines():
-            if line.startswith("Rss:"):
-                rss = int(line.split()[1])
-            elif line.startswith("Pss:"):
-                pss = int(line.split()[1])
+        for pid in self.tree():
+            try:
+                text = Path(f"/proc/{pid}/smaps_rollup").read_text()
+            except OSError:
+                continue
+            for line in text.splitlines():
+                if line.startswith("Rss:"):
+                    rss += int(line.split()[1])
+                elif line.startswith("Pss:"):
+                    pss += int(line.split()[1])
         return rss, pss
 
     def stop(self):

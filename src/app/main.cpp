@@ -2,6 +2,7 @@
 #include "app/menu_start.h"
 #include "app/startup.h"
 #include "core/alerts.h"
+#include "core/announcers.h"
 #include "core/utility.h"
 #include "gui/client_control.h"
 #include "platform/facilities.h"
@@ -43,7 +44,7 @@ int main(int argc, char** argv) {
         status = tavrel::run(platform->record());
         // Announcers still posting are waited for, briefly: they only read tick states and post texts. Then the
         // facilities go: the speech host is killed, whatever its engine is doing.
-        tavrel::wait_for_announcers(std::chrono::seconds{5});
+        tavrel::announcers.wait(std::chrono::seconds{5});
         delete platform;
     }
 

@@ -1,11 +1,7 @@
-// The alert trigger, the alert and announcement texts, and the announcer threads.
+// The alert trigger, the alert and announcement texts, and the announcer's body.
 #include "alerts.h"
 
-#include <condition_variable>
 #include <cstdint>
-#include <future>
-#include <mutex>
-#include <thread>
 #include <utility>
 
 namespace tavrel {
@@ -36,15 +32,6 @@ std::string lead_words(Duration pre_announce_time) {
         return std::to_string(p / 60) + " minutes";
     return std::to_string(p / 60) + " minutes and " + std::to_string(p % 60) + " seconds";
 }
-
-// Announcers still running, and the signal that one ended.
-std::mutex announcers_mutex;
-std::condition_variable announcer_ended;
-int running_announcers = 0;
-// The number of the alert whose announcer was started last.
-std::uint64_t last_alert_number = 0;
-// Ready once the announcer started last has posted its texts (or has ended without posting); none at first.
-std::shared_future<void> last_announcer_posted;
 
 } // namespace
 
@@ -122,7 +109,7 @@ void announce_names(std::string_view first_names, const std::function<bool(const
 
 void announce_event(const std::string& first_names, const EventColumn& event_data_left,
                     const EventColumn& event_data_right, Duration pre_announce_time, bool mode,
-                    const AlertTag& alert) {
+                    const AlertTag& alert, MessageQueue& queue) {
     const auto ticked_in = [](const EventColumn& column, const std::string& name) -> std::optional<bool> {
         for (const EventRecord& record : column)
             if (record.name == name)
@@ -133,63 +120,7 @@ void announce_event(const std::string& first_names, const EventColumn& event_dat
         return ticked_in(event_data_left, name).value_or(false) || ticked_in(event_data_right, name).value_or(false);
     };
     announce_names(first_names, is_ticked, pre_announce_time, mode,
-                   [&alert](std::string text) { message_queue.put(std::move(text), alert); });
-}
-
-void start_announcer(std::string first_names, EventColumn event_data_left, EventColumn event_data_right,
-                     Duration pre_announce_time, bool mode, std::string alert_line) {
-    // Each announcer posts only after the one started before it has posted, so that texts reach the queue in
-    // the order of the alerts: the start text of a refresh before its pre text. Posting never waits, so the
-    // wait is short; a promise dropped unfulfilled (a thread that could not start) releases the next one too.
-    std::promise<void> posted;
-    std::shared_future<void> previous;
-    AlertTag alert{0, std::move(alert_line)};
-    {
-        const std::lock_guard lock(announcers_mutex);
-        ++running_announcers;
-        alert.number = ++last_alert_number;
-        previous = std::exchange(last_announcer_posted, posted.get_future().share());
-    }
-    // Counted rather than joined, so that the end of the process can wait for them with a limit.
-    // The count drops as the thread's last act, and the waiter is woken under the lock: once a waiter sees no
-    // announcer running, none touches the program's state, the mutex or the condition any more.
-    struct Ended {
-        ~Ended() {
-            const std::lock_guard lock(announcers_mutex);
-            --running_announcers;
-            announcer_ended.notify_all();
-        }
-    };
-    try {
-        std::thread([names = std::move(first_names), left = std::move(event_data_left),
-                     right = std::move(event_data_right), pre_announce_time, mode, alert = std::move(alert),
-                     previous = std::move(previous), posted = std::move(posted)]() mutable {
-            const Ended ended;
-            // The announcer's data is released before it counts itself out.
-            const std::string own_names = std::move(names);
-            const EventColumn own_left = std::move(left);
-            const EventColumn own_right = std::move(right);
-            const AlertTag own_alert = std::move(alert);
-            std::promise<void> own_posted = std::move(posted);
-            if (previous.valid())
-                previous.wait();
-            previous = {};
-            try {
-                announce_event(own_names, own_left, own_right, pre_announce_time, mode, own_alert);
-            } catch (...) {
-                // A failing announcer ends alone; the texts it posted stay posted.
-            }
-            own_posted.set_value();
-        }).detach();
-    } catch (...) {
-        const Ended not_started;
-        throw;
-    }
-}
-
-bool wait_for_announcers(std::chrono::milliseconds limit) {
-    std::unique_lock lock(announcers_mutex);
-    return announcer_ended.wait_for(lock, limit, [] { return running_announcers == 0; });
+                   [&](std::string text) { queue.put(std::move(text), alert); });
 }
 
 } // namespace tavrel

@@ -1,5 +1,6 @@
 // Alerts: the trigger that decides once a refresh whether the first upcoming occurrence is due for a start or a
-// pre alert, the texts of its activity lines and spoken announcements, and the announcers that post those texts.
+// pre alert, the texts of its activity lines and spoken announcements, and the announcer's body that posts those
+// texts (the threads it runs on are announcers.h's).
 #pragma once
 
 #include "clock.h"
@@ -72,18 +73,10 @@ std::vector<std::string> split_names(std::string_view names);
 void announce_names(std::string_view first_names, const std::function<bool(const std::string&)>& is_ticked,
                     Duration pre_announce_time, bool start_mode, const std::function<void(std::string)>& post);
 
-// The announcer's body: the tick states are read from the two columns (left first), texts go to message_queue,
-// each tagged with its alert.
+// The announcer's body: the tick states are read from the two columns (left first), texts go to `queue`, each
+// tagged with its alert.
 void announce_event(const std::string& first_names, const EventColumn& event_data_left,
                     const EventColumn& event_data_right, Duration pre_announce_time, bool mode,
-                    const AlertTag& alert);
-
-// Runs announce_event on a thread of its own and returns at once; the thread is counted until it ends. The alert
-// is numbered here, in the order announcers are started, and its texts carry that number and `alert_line` (the
-// activity line without its stamp).
-void start_announcer(std::string first_names, EventColumn event_data_left, EventColumn event_data_right,
-                     Duration pre_announce_time, bool mode, std::string alert_line);
-// Waits until no announcer runs, at most `limit`; true when none runs.
-bool wait_for_announcers(std::chrono::milliseconds limit);
+                    const AlertTag& alert, MessageQueue& queue = message_queue);
 
 } // namespace tavrel

@@ -3,6 +3,7 @@
 
 #include "core/activity_log.h"
 #include "core/alerts.h"
+#include "core/announcers.h"
 #include "core/global_vars.h"
 #include "gui/settings_widgets.h"
 
@@ -24,11 +25,11 @@ void run_alert_trigger(const std::optional<NextEvents>& next, const EventColumn&
         // The start alert's announcer starts before its line, the pre alert's after it. The announcer's texts
         // carry the line, which stands for the alert wherever speech cannot say it.
         if (alert.start_mode)
-            start_announcer(next->first_names, event_data_left, event_data_right, alert.pre_announce_time, true,
+            announcers.start(next->first_names, event_data_left, event_data_right, alert.pre_announce_time, true,
                             alert.line);
         add_activity(QString::fromStdString(alert.line), alert.adjust_time);
         if (!alert.start_mode)
-            start_announcer(next->first_names, event_data_left, event_data_right, alert.pre_announce_time, false,
+            announcers.start(next->first_names, event_data_left, event_data_right, alert.pre_announce_time, false,
                             alert.line);
     }
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/alerts.h"
+#include "core/announcers.h"
 #include "core/clock.h"
 #include "core/event.h"
 #include "core/global_vars.h"
@@ -85,7 +86,7 @@ struct TabsWindow {
 
     void close() {
         // Announcers read the tick states of the window about to be deleted.
-        QVERIFY(wait_for_announcers(std::chrono::seconds{60}));
+        QVERIFY(announcers.wait(std::chrono::seconds{60}));
         while (message_queue.take_for(std::chrono::milliseconds{0})) {
         }
         ToolTip::hide();

@@ -4,6 +4,7 @@
 // must be announced exactly once before and once at its start, in the right order, with matching activity lines.
 #include "core/activity_log.h"
 #include "core/alerts.h"
+#include "core/announcers.h"
 #include "core/clock.h"
 #include "core/event.h"
 #include "core/global_vars.h"
@@ -208,7 +209,7 @@ void TestAlertWeek::init() {
 
 void TestAlertWeek::cleanup() {
     // Announcers read the tick states of the window about to be deleted.
-    QVERIFY(wait_for_announcers(60s));
+    QVERIFY(announcers.wait(60s));
     while (message_queue.take_for(0ms)) {
     }
     delete root_;
@@ -309,7 +310,7 @@ void TestAlertWeek::week(bool every_second) {
         fake_now = now;
         update_event_frame(events_.event_data_left, events_.event_data_right, events_.str_next_events, settings_);
         ++refreshes;
-        if (!wait_for_announcers(60s))
+        if (!announcers.wait(60s))
             QFAIL("an announcer did not end");
         now += 1s;
         while (span != stepped.cend() && span->second < now)

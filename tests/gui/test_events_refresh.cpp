@@ -2,6 +2,7 @@
 // second that follows the clock and unticking, the hand-over to the alert trigger, and new texts that repaint
 // their own label alone.
 #include "core/alerts.h"
+#include "core/announcers.h"
 #include "core/clock.h"
 #include "core/event.h"
 #include "core/global_vars.h"
@@ -245,7 +246,7 @@ void TestEventsRefresh::refresh_ends_with_the_alert_trigger() {
     QCOMPARE(lines.count(), 1);
     QCOMPARE(lines.at(0).at(0).toString(), QStringLiteral("[18:50:00] Ghost Hunt will start in 10 minutes..."));
     QVERIFY(Globals::announcement_pre_made);
-    QVERIFY(wait_for_announcers(std::chrono::seconds{60}));
+    QVERIFY(announcers.wait(std::chrono::seconds{60}));
     // The text carries its alert: the activity line without its stamp.
     const std::optional<SpokenText> pre = message_queue.take_for(std::chrono::seconds{0});
     QVERIFY(pre);
@@ -256,7 +257,7 @@ void TestEventsRefresh::refresh_ends_with_the_alert_trigger() {
     update_event_frame(frame.event_data_left, frame.event_data_right, frame.str_next_events, settings_);
     QCOMPARE(lines.count(), 2);
     QCOMPARE(lines.at(1).at(0).toString(), QStringLiteral("[19:00:00] Ghost Hunt has started..."));
-    QVERIFY(wait_for_announcers(std::chrono::seconds{60}));
+    QVERIFY(announcers.wait(std::chrono::seconds{60}));
     QCOMPARE(message_queue.take_for(std::chrono::seconds{0}),
              std::optional(SpokenText{"Event: Ghost Hunt has started.",
                                       AlertTag{pre->alert.number + 1, "Ghost Hunt has started..."}}));

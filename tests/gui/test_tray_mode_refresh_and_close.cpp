@@ -3,6 +3,7 @@
 #include "app/startup.h"
 #include "client_control_fixture.h"
 #include "core/alerts.h"
+#include "core/announcers.h"
 #include "core/clock.h"
 #include "core/event.h"
 #include "core/global_vars.h"
@@ -130,7 +131,7 @@ void TestTrayModeRefreshAndClose::refresh_goes_on_during_tray_mode() {
     QVERIFY(log_view->toPlainText().endsWith(QStringLiteral("] Roc has started...")));
     QVERIFY(in_tray_mode());
 
-    wait_for_announcers(std::chrono::seconds{5});
+    announcers.wait(std::chrono::seconds{5});
     clock::set_source(nullptr);
     Globals::activity_log = nullptr;
     Globals::announcement_start_made = false;

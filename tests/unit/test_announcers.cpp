@@ -1,6 +1,7 @@
 // The announcers on threads of their own (also while ticks change under them, and many started at once) and the
 // message queue with several posters; run under ThreadSanitizer by scripts/test-sanitizers.sh.
 #include "core/alerts.h"
+#include "core/announcers.h"
 #include "core/event.h"
 #include "core/message_queue.h"
 #include "core/observable.h"
@@ -48,16 +49,18 @@ private slots:
 // The announcer on its own thread, reading the table: names split at ", ", each tick read when its name is handled,
 // names in neither column skipped, "&" and single commas inside names kept.
 void TestAnnouncers::announcer_reads_ticks_per_name() {
+    tavrel::MessageQueue queue;
+    tavrel::Announcers announcers(queue);
     tavrel::ObservableBool flag(true), roc(true), medusa(false), anubis(true);
     const tavrel::EventColumn left{{"BA Flag", nullptr, &flag}};
     const tavrel::EventColumn right{{"Roc", nullptr, &roc}, {"Medusa", nullptr, &medusa}, {"Anubis & Isis", nullptr, &anubis}};
-    drain(tavrel::message_queue);
+    drain(queue);
 
     // Each text carries its alert: the line given, and a number of its own for each announcer.
     const std::string pre_line = "BA Flag, Roc will start in 10 minutes...";
-    tavrel::start_announcer("BA Flag, Roc", left, right, 600s, false, pre_line);
-    QVERIFY(tavrel::wait_for_announcers(30s));
-    const std::vector<tavrel::SpokenText> pre = drain_tagged(tavrel::message_queue);
+    announcers.start("BA Flag, Roc", left, right, 600s, false, pre_line);
+    QVERIFY(announcers.wait(30s));
+    const std::vector<tavrel::SpokenText> pre = drain_tagged(queue);
     QCOMPARE(pre.size(), std::size_t(2));
     QVERIFY(pre[0].alert.number > 0);
     const tavrel::AlertTag pre_alert{pre[0].alert.number, pre_line};
@@ -66,11 +69,11 @@ void TestAnnouncers::announcer_reads_ticks_per_name() {
 
     roc.set(false);
     const std::string start_line = "BA Flag, Roc, Medusa, Lunar Festival, Anubis & Isis has started...";
-    tavrel::start_announcer("BA Flag, Roc, Medusa, Lunar Festival, Anubis & Isis", left, right, 1s, true,
+    announcers.start("BA Flag, Roc, Medusa, Lunar Festival, Anubis & Isis", left, right, 1s, true,
                             start_line);
-    QVERIFY(tavrel::wait_for_announcers(30s));
+    QVERIFY(announcers.wait(30s));
     const tavrel::AlertTag start_alert{pre_alert.number + 1, start_line};
-    QCOMPARE(drain_tagged(tavrel::message_queue),
+    QCOMPARE(drain_tagged(queue),
              (std::vector<tavrel::SpokenText>{{"Event: BA Flag has started.", start_alert},
                                               {"Event: Anubis & Isis has started.", start_alert}}));
 
@@ -91,10 +94,12 @@ void TestAnnouncers::announcer_reads_ticks_per_name() {
 // Many announcers at once while another thread flips some ticks: steady ticks are always announced, steady
 // unticks never, flipping ones at most once per announcer, each announcer's texts in name order.
 void TestAnnouncers::announcers_race_tick_changes() {
+    tavrel::MessageQueue queue;
+    tavrel::Announcers announcers(queue);
     tavrel::ObservableBool on(true), off(false), flip1(false), flip2(true);
     const tavrel::EventColumn left{{"On", nullptr, &on}, {"Flip1", nullptr, &flip1}};
     const tavrel::EventColumn right{{"Off", nullptr, &off}, {"Flip2", nullptr, &flip2}};
-    drain(tavrel::message_queue);
+    drain(queue);
 
     std::atomic<bool> stop{false};
     std::thread flipper([&] {
@@ -103,18 +108,18 @@ void TestAnnouncers::announcers_race_tick_changes() {
             flip2.set(!flip2.get());
         }
     });
-    constexpr int announcers = 400;
-    for (int i = 0; i < announcers; ++i)
+    constexpr int count = 400;
+    for (int i = 0; i < count; ++i)
         // A lead unique to each announcer tells its texts apart.
-        tavrel::start_announcer("Flip1, On, Off, Flip2", left, right, seconds(i), false, "flips");
-    const bool all_ended = tavrel::wait_for_announcers(60s);
+        announcers.start("Flip1, On, Off, Flip2", left, right, seconds(i), false, "flips");
+    const bool all_ended = announcers.wait(60s);
     stop = true;
     flipper.join();
     QVERIFY(all_ended);
 
     std::map<int, QStringList> by_announcer;
     const QRegularExpression form(u"^Event: (\\w+) will start in (\\d+) seconds\\.$"_s);
-    for (const QString& text : drain(tavrel::message_queue)) {
+    for (const QString& text : drain(queue)) {
         if (text.contains(u"minute"_s))
             continue; // leads of a minute and more are read below by their name only
         const auto match = form.match(text);
@@ -135,23 +140,25 @@ void TestAnnouncers::announcers_race_tick_changes() {
 // Announcers started one right after the other (as the start and pre alerts of one refresh are) post their texts
 // in the order they were started, whatever order their threads happen to run in.
 void TestAnnouncers::announcers_post_in_the_order_started() {
+    tavrel::MessageQueue queue;
+    tavrel::Announcers announcers(queue);
     tavrel::ObservableBool on(true);
     const tavrel::EventColumn left{{"On", nullptr, &on}};
-    drain(tavrel::message_queue);
-    constexpr int announcers = 400;
+    drain(queue);
+    constexpr int count = 400;
     QStringList expected;
-    for (int i = 0; i < announcers; ++i) {
-        tavrel::start_announcer("On", left, {}, seconds(i), i % 2 == 0, "alert " + std::to_string(i));
+    for (int i = 0; i < count; ++i) {
+        announcers.start("On", left, {}, seconds(i), i % 2 == 0, "alert " + std::to_string(i));
         expected << QString::fromStdString(tavrel::announcement_text("On", i % 2 == 0, seconds(i)));
     }
-    QVERIFY(tavrel::wait_for_announcers(60s));
-    const std::vector<tavrel::SpokenText> posted = drain_tagged(tavrel::message_queue);
+    QVERIFY(announcers.wait(60s));
+    const std::vector<tavrel::SpokenText> posted = drain_tagged(queue);
     QStringList texts;
     for (const tavrel::SpokenText& text : posted)
         texts << QString::fromStdString(text.text);
     QCOMPARE(texts, expected);
     // The alerts are numbered in the order their announcers were started, each text with its own alert's line.
-    for (int i = 0; i < announcers; ++i) {
+    for (int i = 0; i < count; ++i) {
         QCOMPARE(posted[i].alert.line, "alert " + std::to_string(i));
         QCOMPARE(posted[i].alert.number, posted[0].alert.number + i);
     }
