@@ -201,7 +201,7 @@ void run_startup(const Facilities& platform) {
         return create_footer(platform, root, events.event_data_left, events.event_data_right, settings);
     });
     step(11, "set_settings", [&] {
-        set_settings(events.event_data_left, events.event_data_right, settings, root);
+        set_settings(platform.output, events.event_data_left, events.event_data_right, settings, root);
     });
     step(12, "start-up lines", [&] {
         add_activity(QStringLiteral("Check the corresponding boxes to enable tracking of events."), 0,

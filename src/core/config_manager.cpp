@@ -9,7 +9,6 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include <cstdio>
 #include <mutex>
 #include <optional>
 
@@ -20,10 +19,16 @@ namespace {
 const QString black = QStringLiteral("black");
 const QString red = QStringLiteral("red");
 
-void print_info(const QString& message) {
-    const QByteArray line = (QStringLiteral("[INFO] ") + message + QLatin1Char('\n')).toLocal8Bit();
-    std::fwrite(line.constData(), 1, static_cast<std::size_t>(line.size()), stdout);
-    std::fflush(stdout);
+// The message on the line output, after "[INFO] ", and in the activity log.
+void announce(const ConfigReports& reports, const QString& message) {
+    reports.output.write_line(QStringLiteral("[INFO] ") + message);
+    reports.add_event(message, 0, black);
+}
+
+void report_save_failure(const ConfigReports& reports, const std::string& reason) {
+    reports.add_event(QStringLiteral("Could not save the settings to ") + config_path_for_messages() +
+                          QStringLiteral(": ") + QString::fromStdString(reason),
+                      0, red);
 }
 
 QString quoted_path() { return QLatin1Char('\'') + config_path_for_messages() + QLatin1Char('\''); }
@@ -145,15 +150,13 @@ QString config_path_for_messages() {
     return directory + ConfigManager::config_file;
 }
 
-SettingsMap ConfigManager::load(const ActivityFunction& add_event, const SettingsCheck& check) {
+SettingsMap ConfigManager::load(const ConfigReports& reports, const SettingsCheck& check) {
     // Named at once, so that the folder is known by name from the start.
     const QString path = quoted_path();
     const bool existed = QFileInfo::exists(config_file);
     if (!existed) {
         _create();
-        const QString message = QStringLiteral("Config created: ") + path;
-        print_info(message);
-        add_event(message, 0, black);
+        announce(reports, QStringLiteral("Config created: ") + path);
     }
     SettingsMap config = parse_config_text(read_config_file());
     check_and_update_config(config);
@@ -161,54 +164,59 @@ SettingsMap ConfigManager::load(const ActivityFunction& add_event, const Setting
         check(config);
     write_or_throw(config_text(config));
     if (existed)
-        add_event(QStringLiteral("Config loaded: ") + path, 0, black);
+        reports.add_event(QStringLiteral("Config loaded: ") + path, 0, black);
     return config;
 }
 
-void ConfigManager::save(const ActivityFunction& add_event, const EventColumn& event_data_left,
-                         const EventColumn& event_data_right, bool bool_soundalert, const QString& voice_selected,
-                         bool bool_announce_start, bool bool_announce_pre, const QString& entry_announce_pre,
-                         double volume_slider, const QString& window_size) {
+void ConfigManager::save(const ConfigReports& reports, const StoredSettings& settings) {
     std::optional<std::string> failure;
     try {
-        SettingsMap config = SettingsMap::object();
-        config["Sound Alerts"] = bool_soundalert;
-        config["Voice Name"] = voice_selected.toStdString();
-        config["Announce Start"] = bool_announce_start;
-        config["Announce Pre"] = bool_announce_pre;
-        config["Announce Pre Time"] = entry_announce_pre.toStdString();
-        config["Alert Volume"] = volume_slider;
-        config["Window Size"] = window_size.toStdString();
-        for (const EventColumn* column : {&event_data_left, &event_data_right})
-            for (const EventRecord& record : *column)
-                config[record.name] = record.variable != nullptr && record.variable->get();
-        failure = write_config_file(config_text(config));
+        failure = write_config_file(config_text(stored_settings_map(settings)));
     } catch (const std::exception& error) {
         failure = error.what();
     }
     if (failure) {
-        add_event(QStringLiteral("Could not save the settings to ") + config_path_for_messages() +
-                      QStringLiteral(": ") + QString::fromStdString(*failure),
-                  0, red);
+        report_save_failure(reports, *failure);
         return;
     }
-    const QString message = QStringLiteral("Config saved: ") + quoted_path();
-    print_info(message);
-    add_event(message, 0, black);
+    announce(reports, QStringLiteral("Config saved: ") + quoted_path());
 }
 
-void ConfigManager::_create() { write_or_throw(config_text(default_config)); }
+void ConfigManager::save(const ConfigReports& reports, const EventColumn& event_data_left,
+                         const EventColumn& event_data_right, bool bool_soundalert, const QString& voice_selected,
+                         bool bool_announce_start, bool bool_announce_pre, const QString& entry_announce_pre,
+                         double volume_slider, const QString& window_size) {
+    const std::string geometry_text = window_size.toStdString();
+    const auto geometry = parse_geometry(geometry_text);
+    if (!geometry) {
+        report_save_failure(reports, "the window geometry \"" + shortened(geometry_text) +
+                                         "\" cannot be written to the settings file");
+        return;
+    }
+    StoredSettings settings;
+    settings.ticks = tick_states(event_data_left, event_data_right);
+    settings.sound_alerts = bool_soundalert;
+    settings.voice_name = voice_selected;
+    settings.announce_start = bool_announce_start;
+    settings.announce_pre = bool_announce_pre;
+    settings.announce_pre_time = entry_announce_pre;
+    settings.alert_volume = volume_slider;
+    settings.window_size = *geometry;
+    save(reports, settings);
+}
+
+void ConfigManager::_create() { write_or_throw(config_text(default_settings())); }
 
 SettingsMap& ConfigManager::check_and_update_config(SettingsMap& config) {
-    for (const auto& [key, value] : default_config.items())
+    for (const auto& [key, value] : default_settings().items())
         if (!config.contains(key))
             config[key] = value;
     return config;
 }
 
-StoredSettings load_stored_settings(const ActivityFunction& add_event, const std::vector<std::string>& event_names) {
+StoredSettings load_stored_settings(const ConfigReports& reports, const std::vector<std::string>& event_names) {
     StoredSettings settings;
-    ConfigManager::load(add_event,
+    ConfigManager::load(reports,
                         [&](const SettingsMap& config) { settings = read_stored_settings(config, event_names); });
     return settings;
 }

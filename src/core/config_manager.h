@@ -5,6 +5,7 @@
 
 #include "geometry.h"
 #include "json_writer.h"
+#include "line_output.h"
 #include "observable.h"
 #include "settings_map.h"
 #include "settings_values.h"
@@ -20,6 +21,13 @@ namespace tavrel {
 
 // Reports one activity-log line: the text, seconds added to its time stamp, and a colour name.
 using ActivityFunction = std::function<void(const QString& text, double adjust_time, const QString& color)>;
+
+// Where the settings file's messages go: the lines for a reader outside the program ("[INFO] Config saved: ...")
+// and the activity-log lines.
+struct ConfigReports {
+    LineOutput& output;
+    ActivityFunction add_event;
+};
 
 // Parses the bytes of a settings file. Throws ConfigError when they are larger than config_size_limit,
 // empty, begin with a byte-order mark, are not valid UTF-8, are not JSON, nest deeper than
@@ -37,36 +45,28 @@ public:
 
     static inline const QString config_file = QStringLiteral("config.txt");
 
-    // The default table: 28 keys in this order.
-    static inline const SettingsMap default_config = {
-        {"Tavrels Clash", false},     {"Unique Clash", false},    {"Styria Clash", false},
-        {"Carnage Arena", false},     {"Ghost Hunt", false},      {"BA Random", false},
-        {"BA Party", false},          {"BA Guild", false},        {"BA Flag", false},
-        {"BA Job", false},            {"Special Trade", false},   {"Fence Trade", false},
-        {"Capture the Flag", false},  {"SA Solo", false},         {"SA Party", false},
-        {"Anubis & Isis", false},     {"Selket & Neith", false},  {"Haroeris & Seth", false},
-        {"Fortress War", false},      {"Daily Reset", false},     {"Clash of the Gods", false},
-        {"Sound Alerts", false},      {"Voice Name", ""},         {"Announce Start", false},
-        {"Announce Pre", false},      {"Announce Pre Time", 60},  {"Alert Volume", 50},
-        {"Window Size", "500x500"},
-    };
+    // The default table (settings_map.h).
+    static inline const SettingsMap& default_config = default_settings();
 
     // Runs on the completed map before it is written back; throwing stops the load with the file unchanged.
     using SettingsCheck = std::function<void(const SettingsMap& config)>;
 
     // Reads the settings file, creating it from the default table when it is missing, completes it, runs
-    // `check`, writes it back and returns it. A created file is announced at once, on standard output as
-    // "[INFO] Config created: '{path}'" and through add_event (in black) without the "[INFO] "; a file that
+    // `check`, writes it back and returns it. A created file is announced at once, on the line output as
+    // "[INFO] Config created: '{path}'" and as an activity line (in black) without the "[INFO] "; a file that
     // was there is reported as "Config loaded: '{path}'" once it has been written back. Throws ConfigError
     // when the file cannot be read, created or written back, is not a settings file, or `check` throws; the
     // file then stays as it was.
-    static SettingsMap load(const ActivityFunction& add_event, const SettingsCheck& check = {});
+    static SettingsMap load(const ConfigReports& reports, const SettingsCheck& check = {});
 
-    // Writes the seven values and then each event's tick state (left column, then right) as the whole file,
-    // then prints "[INFO] Config saved: '{path}'" and reports "Config saved: '{path}'" in black. When the file
-    // cannot be written it stays as it was, and "Could not save the settings to {path}: {reason}" is reported
-    // in red instead.
-    static void save(const ActivityFunction& add_event, const EventColumn& event_data_left,
+    // Writes the settings as the whole file (stored_settings_map), then writes "[INFO] Config saved: '{path}'" on
+    // the line output and reports "Config saved: '{path}'" in black. When the file cannot be written it stays as
+    // it was, and "Could not save the settings to {path}: {reason}" is reported in red instead.
+    static void save(const ConfigReports& reports, const StoredSettings& settings);
+
+    // The same with the seven values one by one, the tick states read from the two columns (left, then right)
+    // and the geometry as text; a text that is not a geometry is not saved, and is reported as above.
+    static void save(const ConfigReports& reports, const EventColumn& event_data_left,
                      const EventColumn& event_data_right, bool bool_soundalert, const QString& voice_selected,
                      bool bool_announce_start, bool bool_announce_pre, const QString& entry_announce_pre,
                      double volume_slider, const QString& window_size);
@@ -80,6 +80,6 @@ public:
 
 // Loads the settings file with every value checked for start-up (read_stored_settings) before the
 // write-back, and returns the values to apply. Throws ConfigError as load does.
-StoredSettings load_stored_settings(const ActivityFunction& add_event, const std::vector<std::string>& event_names);
+StoredSettings load_stored_settings(const ConfigReports& reports, const std::vector<std::string>& event_names);
 
 } // namespace tavrel

@@ -1,7 +1,6 @@
 // Globals: the program's identity constants and the state several parts of it share.
 #pragma once
 
-#include "activity_log.h"
 #include "build_config.h"
 #include "clock.h"
 
@@ -11,6 +10,8 @@
 #include <chrono>
 
 namespace tavrel {
+
+class ActivityLog;
 
 class Globals final {
 public:

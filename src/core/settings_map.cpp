@@ -1,7 +1,23 @@
-// How a settings value is described in an error message.
+// The settings file's default table, and how a settings value is described in an error message.
 #include "settings_map.h"
 
 namespace tavrel {
+
+const SettingsMap& default_settings() {
+    static const SettingsMap table = {
+        {"Tavrels Clash", false},     {"Unique Clash", false},    {"Styria Clash", false},
+        {"Carnage Arena", false},     {"Ghost Hunt", false},      {"BA Random", false},
+        {"BA Party", false},          {"BA Guild", false},        {"BA Flag", false},
+        {"BA Job", false},            {"Special Trade", false},   {"Fence Trade", false},
+        {"Capture the Flag", false},  {"SA Solo", false},         {"SA Party", false},
+        {"Anubis & Isis", false},     {"Selket & Neith", false},  {"Haroeris & Seth", false},
+        {"Fortress War", false},      {"Daily Reset", false},     {"Clash of the Gods", false},
+        {"Sound Alerts", false},      {"Voice Name", ""},         {"Announce Start", false},
+        {"Announce Pre", false},      {"Announce Pre Time", 60},  {"Alert Volume", 50},
+        {"Window Size", "500x500"},
+    };
+    return table;
+}
 
 std::string kind_of(const SettingsMap& value) {
     switch (value.type()) {

@@ -1,5 +1,5 @@
-// The in-memory form of the settings file "config.txt", its limits, the error its readers and writers throw,
-// and how a value is described in that error.
+// The in-memory form of the settings file "config.txt", its default table, its limits, the error its readers and
+// writers throw, and how a value is described in that error.
 #pragma once
 
 #include "message_text.h"
@@ -15,6 +15,10 @@ namespace tavrel {
 
 // The in-memory form of the settings file: a JSON object whose members keep their order.
 using SettingsMap = nlohmann::ordered_json;
+
+// The default table: 28 keys in this order. The created file holds it, a load appends the keys a file lacks from
+// it, and a value read from a map that lacks its key is its default.
+const SettingsMap& default_settings();
 
 // The settings file cannot be read, is not a settings file, holds a value that cannot be applied, or cannot
 // be written.

@@ -1,8 +1,8 @@
-// The values start-up applies from the settings map: tick states, the voice, the announcement seconds, the
-// alert volume (with its own reader of decimal numbers written as text) and the window geometry.
+// The settings record read from the settings map and written back to one: tick states, the voice, the
+// announcement seconds, the alert volume (with its own reader of decimal numbers written as text) and the window
+// geometry.
 #include "settings_values.h"
 
-#include "config_manager.h"
 #include "json_writer.h"
 
 #include <algorithm>
@@ -16,10 +16,19 @@ namespace tavrel {
 
 namespace {
 
+// The keys of the seven plain values, in the order a save writes them.
+const std::string sound_alerts_key = "Sound Alerts";
+const std::string voice_name_key = "Voice Name";
+const std::string announce_start_key = "Announce Start";
+const std::string announce_pre_key = "Announce Pre";
+const std::string announce_pre_time_key = "Announce Pre Time";
+const std::string alert_volume_key = "Alert Volume";
+const std::string window_size_key = "Window Size";
+
 // The value under `key`, or its default when the map lacks it.
 const SettingsMap& stored_or_default(const SettingsMap& config, const std::string& key) {
     const auto found = config.find(key);
-    return found != config.end() ? *found : ConfigManager::default_config.at(key);
+    return found != config.end() ? *found : default_settings().at(key);
 }
 
 [[noreturn]] void refuse(const std::string& key, const SettingsMap& value, const std::string& wanted) {
@@ -193,19 +202,33 @@ StoredSettings read_stored_settings(const SettingsMap& config, const std::vector
         return stored_or_default(config, key);
     };
     StoredSettings settings;
-    settings.sound_alerts = read_flag("Sound Alerts", stored("Sound Alerts"));
-    settings.voice_name = read_voice_name(stored("Voice Name"));
-    settings.announce_start = read_flag("Announce Start", stored("Announce Start"));
-    settings.announce_pre = read_flag("Announce Pre", stored("Announce Pre"));
-    settings.announce_pre_time = read_announce_pre_time("Announce Pre Time", stored("Announce Pre Time"));
-    settings.alert_volume = read_alert_volume("Alert Volume", stored("Alert Volume"));
-    settings.window_size = read_window_size("Window Size", stored("Window Size"));
+    settings.sound_alerts = read_flag(sound_alerts_key, stored(sound_alerts_key));
+    settings.voice_name = read_voice_name(stored(voice_name_key));
+    settings.announce_start = read_flag(announce_start_key, stored(announce_start_key));
+    settings.announce_pre = read_flag(announce_pre_key, stored(announce_pre_key));
+    settings.announce_pre_time = read_announce_pre_time(announce_pre_time_key, stored(announce_pre_time_key));
+    settings.alert_volume = read_alert_volume(alert_volume_key, stored(alert_volume_key));
+    settings.window_size = read_window_size(window_size_key, stored(window_size_key));
     settings.ticks.reserve(event_names.size());
     for (const std::string& name : event_names) {
         const auto found = config.find(name);
         settings.ticks.emplace_back(name, found != config.end() && read_flag(name, *found));
     }
     return settings;
+}
+
+SettingsMap stored_settings_map(const StoredSettings& settings) {
+    SettingsMap config = SettingsMap::object();
+    config[sound_alerts_key] = settings.sound_alerts;
+    config[voice_name_key] = settings.voice_name.toStdString();
+    config[announce_start_key] = settings.announce_start;
+    config[announce_pre_key] = settings.announce_pre;
+    config[announce_pre_time_key] = settings.announce_pre_time.toStdString();
+    config[alert_volume_key] = settings.alert_volume;
+    config[window_size_key] = format_geometry(settings.window_size).toStdString();
+    for (const auto& [name, ticked] : settings.ticks)
+        config[name] = ticked;
+    return config;
 }
 
 std::vector<std::string> event_names(const EventColumn& event_data_left, const EventColumn& event_data_right) {
@@ -215,6 +238,16 @@ std::vector<std::string> event_names(const EventColumn& event_data_left, const E
         for (const EventRecord& record : *column)
             names.push_back(record.name);
     return names;
+}
+
+std::vector<std::pair<std::string, bool>> tick_states(const EventColumn& event_data_left,
+                                                      const EventColumn& event_data_right) {
+    std::vector<std::pair<std::string, bool>> ticks;
+    ticks.reserve(event_data_left.size() + event_data_right.size());
+    for (const EventColumn* column : {&event_data_left, &event_data_right})
+        for (const EventRecord& record : *column)
+            ticks.emplace_back(record.name, record.variable != nullptr && record.variable->get());
+    return ticks;
 }
 
 } // namespace tavrel

@@ -1,5 +1,5 @@
-// The values start-up applies from the settings map, each one checked, with the readers that tell a usable
-// stored value from one that cannot be applied.
+// The settings as one record, read from the settings map with every value checked and written back to a map in
+// the form a save gives the file.
 #pragma once
 
 #include "geometry.h"
@@ -14,20 +14,23 @@
 
 namespace tavrel {
 
-// What start-up applies from the settings map, each value checked.
+// Every value of the settings file: what start-up applies from it, and what "Save Settings" writes to it.
 struct StoredSettings {
-    // Each event name asked for, in the order asked, with its stored tick state (unticked when absent).
+    // Event names in display order with their tick states. Read: each name asked for, in the order asked
+    // (unticked when absent).
     std::vector<std::pair<std::string, bool>> ticks;
     bool sound_alerts = false;
     // Shown in the voice list as it is; empty when none is chosen.
     QString voice_name;
     bool announce_start = false;
     bool announce_pre = false;
-    // The seconds entry's text: empty or ASCII digits only (a stored value the entry refuses leaves it empty).
+    // The seconds entry's text: empty or ASCII digits only (a stored value the entry refuses reads as empty).
     QString announce_pre_time;
     // The alert volume, limited to the slider's range of 0 to 100.
     double alert_volume = 50;
     WindowGeometry window_size;
+
+    friend bool operator==(const StoredSettings&, const StoredSettings&) = default;
 };
 
 // Reads the values to apply from a settings map. Keys of the default table that the map lacks take their
@@ -37,7 +40,15 @@ struct StoredSettings {
 // text that is not a decimal number; a "Window Size" that is not a geometry text.
 StoredSettings read_stored_settings(const SettingsMap& config, const std::vector<std::string>& event_names);
 
+// The map a save writes: "Sound Alerts", "Voice Name", "Announce Start", "Announce Pre", "Announce Pre Time" (a
+// text), "Alert Volume" (a floating-point number), "Window Size" (a geometry text), then each tick state in the
+// record's order; a name given twice keeps its first place and its last state.
+SettingsMap stored_settings_map(const StoredSettings& settings);
+
 // The event names of the two columns of the event table, left column first, each top to bottom.
 std::vector<std::string> event_names(const EventColumn& event_data_left, const EventColumn& event_data_right);
+// Each event of the two columns, in the same order, with its tick state now (unticked without a tick state).
+std::vector<std::pair<std::string, bool>> tick_states(const EventColumn& event_data_left,
+                                                      const EventColumn& event_data_right);
 
 } // namespace tavrel

@@ -131,9 +131,10 @@ ObservableText* create_footer(const Facilities& platform, RootWindow* root, cons
         left->addWidget(button);
     left->addStretch(1);
     QObject::connect(btn_save_config, &QPushButton::clicked, btn_save_config,
-                     [root, event_data_left, event_data_right, settings] {
-                         run_handler("Save Settings",
-                                     [&] { save_settings(event_data_left, event_data_right, settings, root); });
+                     [platform, root, event_data_left, event_data_right, settings] {
+                         run_handler("Save Settings", [&] {
+                             save_settings(platform.output, event_data_left, event_data_right, settings, root);
+                         });
                      });
     add_hover_text(btn_save_config, []() -> QString {
         return QStringLiteral("Saves the current config to ") + config_path_for_messages();

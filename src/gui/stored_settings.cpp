@@ -15,9 +15,10 @@ void report(const QString& text, double adjust_time, const QString& color) { add
 
 } // namespace
 
-void set_settings(const EventColumn& event_data_left, const EventColumn& event_data_right,
+void set_settings(LineOutput& output, const EventColumn& event_data_left, const EventColumn& event_data_right,
                   const SettingsFrame& settings, RootWindow* root) {
-    const StoredSettings stored = load_stored_settings(report, event_names(event_data_left, event_data_right));
+    const StoredSettings stored =
+        load_stored_settings({output, report}, event_names(event_data_left, event_data_right));
 
     settings.bool_soundalert->set(stored.sound_alerts);
     settings.voice_selected->set_text(stored.voice_name);
@@ -41,16 +42,22 @@ void set_settings(const EventColumn& event_data_left, const EventColumn& event_d
     connect_selection(event_data_left, event_data_right);
 }
 
-QString window_geometry_text(const QWidget* root) {
-    return format_geometry({root->width(), root->height(), true, root->x(), root->y()});
+WindowGeometry window_geometry(const QWidget* root) {
+    return {root->width(), root->height(), true, root->x(), root->y()};
 }
 
-void save_settings(const EventColumn& event_data_left, const EventColumn& event_data_right,
+void save_settings(LineOutput& output, const EventColumn& event_data_left, const EventColumn& event_data_right,
                    const SettingsFrame& settings, const RootWindow* root) {
-    ConfigManager::save(report, event_data_left, event_data_right, settings.bool_soundalert->get(),
-                        settings.voice_selected->text(), settings.bool_announce_start->get(),
-                        settings.bool_announce_pre->get(), settings.entry_announce_pre->text(),
-                        settings.volume_slider->value(), window_geometry_text(root));
+    StoredSettings shown;
+    shown.ticks = tick_states(event_data_left, event_data_right);
+    shown.sound_alerts = settings.bool_soundalert->get();
+    shown.voice_name = settings.voice_selected->text();
+    shown.announce_start = settings.bool_announce_start->get();
+    shown.announce_pre = settings.bool_announce_pre->get();
+    shown.announce_pre_time = settings.entry_announce_pre->text();
+    shown.alert_volume = settings.volume_slider->value();
+    shown.window_size = window_geometry(root);
+    ConfigManager::save({output, report}, shown);
 }
 
 } // namespace tavrel

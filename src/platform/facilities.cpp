@@ -9,6 +9,7 @@
 #include "platform/message_box.h"
 #include "platform/notifier.h"
 #include "platform/speech.h"
+#include "platform/standard_output.h"
 #include "platform/tray_icon.h"
 
 namespace tavrel {
@@ -22,7 +23,8 @@ struct PlatformFacilities::Parts {
     std::unique_ptr<WindowList> windows = make_window_list();
     std::unique_ptr<Notifier> notifier =
         make_desktop_notifier(Globals::application_name, QString::fromLatin1(build_config::desktop_id));
-    Facilities record{*http, *boxes, *browser, *speech, *tray, *windows, *notifier};
+    StandardOutput output;
+    Facilities record{*http, *boxes, *browser, *speech, *tray, *windows, *notifier, output};
 };
 
 PlatformFacilities::PlatformFacilities() : parts_(std::make_unique<Parts>()) {}

@@ -10,6 +10,7 @@ namespace tavrel {
 
 class Browser;
 class HttpClient;
+class LineOutput;
 class MessageBoxes;
 class Notifier;
 class Speech;
@@ -24,6 +25,8 @@ struct Facilities {
     TrayIcons& tray;
     WindowList& windows;
     Notifier& notifier;
+    // Lines for a reader outside the program: its standard output.
+    LineOutput& output;
     // The source of "now"; nullptr for the computer's clock.
     clock::Source clock = nullptr;
 };

@@ -1,6 +1,7 @@
 // Fuzz target for reading "config.txt": arbitrary bytes through the reader, the completion, the checks that
 // start-up applies and the writer. Whatever is read must be written as one ASCII line that reads back to
-// the same settings and is written again byte for byte the same.
+// the same settings and is written again byte for byte the same; the values start-up applies, saved, read back
+// the same.
 #include "core/config_manager.h"
 
 #include "../unit/config_test_events.h"
@@ -54,6 +55,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(settings.alert_volume >= 0 && settings.alert_volume <= 100);
         for (const QChar c : settings.announce_pre_time)
             require(c >= QLatin1Char('0') && c <= QLatin1Char('9'));
+        // A save of what was read reads back the same.
+        require(read_stored_settings(stored_settings_map(settings), all_event_names()) == settings);
     } catch (const ConfigError&) {
         // A value start-up cannot apply: load refuses the file before writing anything.
     }

@@ -214,7 +214,8 @@ struct ClientControlWindow {
 
     // The facilities over the fake window list and tray.
     Facilities platform() {
-        return {fakes_.http, fakes_.boxes, fakes_.browser, fakes_.speech, tray_, windows_, fakes_.notifier};
+        return {fakes_.http, fakes_.boxes, fakes_.browser, fakes_.speech, tray_, windows_, fakes_.notifier,
+                fakes_.output};
     }
 
     FakePlatform fakes_;

@@ -63,7 +63,10 @@ private:
     QStringList log_lines() const {
         return root_->findChild<QTextEdit*>(QStringLiteral("activity_log"))->toPlainText().split(QLatin1Char('\n'));
     }
-    void apply() { set_settings(events_.event_data_left, events_.event_data_right, settings_, root_); }
+    void apply() {
+        set_settings(platform_->output, events_.event_data_left, events_.event_data_right, settings_, root_);
+    }
+    QString quoted_path() const { return QLatin1Char('\'') + config_path_for_messages() + QLatin1Char('\''); }
 
     std::unique_ptr<QTemporaryDir> dir_;
     QString saved_cwd_;
@@ -101,8 +104,8 @@ void TestStoredSettings::cleanup() {
 void TestStoredSettings::first_start_creates_the_file_and_shows_the_defaults() {
     apply();
     QCOMPARE(read_file(QStringLiteral("config.txt")).size(), 626);
-    QVERIFY(log_lines().constLast().endsWith(QStringLiteral("Config created: '") + config_path_for_messages() +
-                                             QLatin1Char('\'')));
+    QVERIFY(log_lines().constLast().endsWith(QStringLiteral("Config created: ") + quoted_path()));
+    QCOMPARE(platform_->output.lines, QStringList{QStringLiteral("[INFO] Config created: ") + quoted_path()});
     QVERIFY(!settings_.bool_soundalert->get());
     QVERIFY(!settings_.voice_selected->isEnabled());
     QCOMPARE(settings_.voice_selected->count(), 0);
@@ -132,8 +135,8 @@ void TestStoredSettings::stored_values_reach_the_controls() {
     QCOMPARE(Globals::volume.load(), 100.0);
     QCOMPARE(root_->size(), QSize(640, 480));
     QCOMPARE(root_->pos(), QPoint(30, 40));
-    QVERIFY(log_lines().constLast().endsWith(QStringLiteral("Config loaded: '") + config_path_for_messages() +
-                                             QLatin1Char('\'')));
+    QVERIFY(log_lines().constLast().endsWith(QStringLiteral("Config loaded: ") + quoted_path()));
+    QCOMPARE(platform_->output.lines, QStringList());
     // The selection in display order, kept current from now on.
     QCOMPARE(selection(), (QStringList{QStringLiteral("Tavrels Clash"), QStringLiteral("Roc"),
                                        QStringLiteral("Daily Reset")}));
@@ -159,6 +162,7 @@ void TestStoredSettings::a_value_that_cannot_be_applied_fails_and_leaves_the_fil
     write_file(QStringLiteral("config.txt"), stored);
     QVERIFY_THROWS_EXCEPTION(std::exception, apply());
     QCOMPARE(read_file(QStringLiteral("config.txt")), stored);
+    QCOMPARE(platform_->output.lines, QStringList());
 }
 
 void TestStoredSettings::save_button_writes_what_the_window_shows() {
@@ -182,8 +186,8 @@ void TestStoredSettings::save_button_writes_what_the_window_shows() {
         R"("Selket & Neith": false, "Haroeris & Seth": false, "Roc": false, "Medusa": true, )"
         R"("Fortress War": false, "Daily Reset": false})";
     QCOMPARE(read_file(QStringLiteral("config.txt")), expected);
-    QVERIFY(log_lines().constLast().endsWith(QStringLiteral("Config saved: '") + config_path_for_messages() +
-                                             QLatin1Char('\'')));
+    QVERIFY(log_lines().constLast().endsWith(QStringLiteral("Config saved: ") + quoted_path()));
+    QCOMPARE(platform_->output.lines, QStringList{QStringLiteral("[INFO] Config saved: ") + quoted_path()});
 }
 
 QTEST_MAIN(TestStoredSettings)

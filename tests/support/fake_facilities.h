@@ -10,6 +10,7 @@
 #include "platform/notifier.h"
 #include "platform/speech.h"
 #include "platform/tray_icon.h"
+#include "support/recorded_lines.h"
 
 #include <QStringList>
 
@@ -101,8 +102,9 @@ struct FakePlatform {
     NoTray tray;
     NoWindows windows;
     FakeNotifier notifier;
+    RecordedLines output;
 
-    Facilities record() { return {http, boxes, browser, speech, tray, windows, notifier}; }
+    Facilities record() { return {http, boxes, browser, speech, tray, windows, notifier, output}; }
 };
 
 } // namespace tavrel::test

@@ -3,8 +3,10 @@
 //   save-a     save one fixed set of values
 //   save-b     save another fixed set, with a long voice name so the file is about 18 KB
 //   save-loop  save the two sets in turn until killed; writes "ready" to standard error after the first save
-// Activity lines go to standard error as "{colour}: {text}".
+// Activity lines go to standard error as "{colour}: {text}", the "[INFO] ..." lines to standard output, as the
+// program writes them.
 #include "core/config_manager.h"
+#include "platform/standard_output.h"
 #include "unit/config_test_events.h"
 
 #include <cstdio>
@@ -21,18 +23,20 @@ void print_activity(const QString& text, double, const QString& color) {
 
 void ignore_activity(const QString&, double, const QString&) {}
 
+StandardOutput standard_output;
+
 void save_a(const ActivityFunction& add_event) {
     const test::EventTicks ticks({"Ghost Hunt", "Roc"});
-    ConfigManager::save(add_event, ticks.left, ticks.right, true, QStringLiteral("Voice A"), true, false,
-                        QStringLiteral("120"), 33.333333333333336, QStringLiteral("800x600+-10+20"));
+    ConfigManager::save({standard_output, add_event}, ticks.left, ticks.right, true, QStringLiteral("Voice A"), true,
+                        false, QStringLiteral("120"), 33.333333333333336, QStringLiteral("800x600+-10+20"));
 }
 
 void save_b(const ActivityFunction& add_event) {
     std::set<std::string> all(test::left_event_names.begin(), test::left_event_names.end());
     all.insert(test::right_event_names.begin(), test::right_event_names.end());
     const test::EventTicks ticks(all);
-    ConfigManager::save(add_event, ticks.left, ticks.right, false, QString(3000, QChar(0xE9)), false, true,
-                        QString(), 100.0, QStringLiteral("500x500+0+0"));
+    ConfigManager::save({standard_output, add_event}, ticks.left, ticks.right, false, QString(3000, QChar(0xE9)), false,
+                        true, QString(), 100.0, QStringLiteral("500x500+0+0"));
 }
 
 } // namespace
@@ -43,7 +47,7 @@ int main(int argc, char** argv) {
         std::vector<std::string> names = test::left_event_names;
         names.insert(names.end(), test::right_event_names.begin(), test::right_event_names.end());
         try {
-            load_stored_settings(print_activity, names);
+            load_stored_settings({standard_output, print_activity}, names);
         } catch (const ConfigError& error) {
             std::fprintf(stderr, "failed: %s\n", error.what());
             return 2;

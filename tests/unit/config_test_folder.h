@@ -1,9 +1,10 @@
 // What the settings-file tests share: the created file item by item and variations of it, reading and
 // writing "config.txt" in the working directory, the applied values as text, and a base for test classes
-// whose tests each run in their own empty folder and record the activity they report.
+// whose tests each run in their own empty folder and record the activity and the output lines they report.
 #pragma once
 
 #include "core/config_manager.h"
+#include "support/recorded_lines.h"
 #include "unit/config_test_events.h"
 
 #include <QByteArray>
@@ -124,6 +125,7 @@ protected:
         QVERIFY(dir_->isValid());
         QVERIFY(QDir::setCurrent(dir_->path()));
         activity_.clear();
+        output_.lines.clear();
     }
 
     void leave_folder() {
@@ -132,11 +134,12 @@ protected:
         dir_.reset();
     }
 
-    ActivityFunction recorder() {
-        return [this](const QString& text, double adjust, const QString& color) {
-            QCOMPARE(adjust, 0.0);
-            activity_ << color + QStringLiteral(": ") + text;
-        };
+    // Reports into activity_ and output_.
+    ConfigReports recorder() {
+        return {output_, [this](const QString& text, double adjust, const QString& color) {
+                    QCOMPARE(adjust, 0.0);
+                    activity_ << color + QStringLiteral(": ") + text;
+                }};
     }
     // How messages name the file: the folder as the system reports it, then the file name.
     QString message_path() const { return QFileInfo(dir_->path()).canonicalFilePath() + QStringLiteral("/config.txt"); }
@@ -144,6 +147,7 @@ protected:
     QString original_dir_;
     std::unique_ptr<QTemporaryDir> dir_;
     QStringList activity_;
+    RecordedLines output_;
 };
 
 } // namespace tavrel::test

@@ -50,6 +50,8 @@ void TestConfigManager::created_file() {
     QCOMPARE(read_file(), expected);
     QCOMPARE(config_text(config), expected);
     QCOMPARE(activity_, QStringList{QStringLiteral("black: Config created: '") + message_path() + QLatin1Char('\'')});
+    QCOMPARE(output_.lines,
+             QStringList{QStringLiteral("[INFO] Config created: '") + message_path() + QLatin1Char('\'')});
 
     // The map handed back is the map the file holds, and completing it again changes nothing.
     SettingsMap again = config;
@@ -123,6 +125,7 @@ void TestConfigManager::write_back() {
     QCOMPARE(config_text(config), output);
     const QString loaded = QStringLiteral("black: Config loaded: '") + message_path() + QLatin1Char('\'');
     QCOMPARE(activity_, QStringList{loaded});
+    QCOMPARE(output_.lines, QStringList()); // no line for a load
 
     // The written form is read back to the same map and written again unchanged.
     QVERIFY(ConfigManager::load(recorder()) == config);
@@ -177,6 +180,7 @@ void TestConfigManager::unusable_file() {
     QVERIFY_THROWS_EXCEPTION(ConfigError, ConfigManager::load(recorder()));
     QCOMPARE(read_file(), input);
     QCOMPARE(activity_, QStringList());
+    QCOMPARE(output_.lines, QStringList());
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden), QStringList{config_name});
 }
 
@@ -192,6 +196,7 @@ void TestConfigManager::not_a_regular_file() {
     QVERIFY(!QFileInfo(config_name).isFile());
 #endif
     QCOMPARE(activity_, QStringList());
+    QCOMPARE(output_.lines, QStringList());
 }
 
 void TestConfigManager::save_data() {
@@ -230,6 +235,7 @@ void TestConfigManager::save() {
     });
     QCOMPARE(read_file(), expected);
     QCOMPARE(activity_, QStringList{QStringLiteral("black: Config saved: '") + message_path() + QLatin1Char('\'')});
+    QCOMPARE(output_.lines, QStringList{QStringLiteral("[INFO] Config saved: '") + message_path() + QLatin1Char('\'')});
 
     // The next start reads back what was saved, and its write-back keeps the file as it is.
     const StoredSettings settings = load_stored_settings(recorder(), all_event_names());
@@ -240,30 +246,40 @@ void TestConfigManager::save() {
     QCOMPARE(applied(settings, QStringLiteral("Medusa")), QStringLiteral("true"));
     QCOMPARE(applied(settings, QStringLiteral("Roc")), QStringLiteral("false"));
     QCOMPARE(read_file(), expected);
+    QCOMPARE(output_.lines.size(), 1);
 }
 
 void TestConfigManager::save_refuses_what_it_cannot_write_data() {
     QTest::addColumn<QString>("voice");
     QTest::addColumn<double>("volume");
+    QTest::addColumn<QString>("geometry");
     QTest::addColumn<QString>("reason");
 
-    QTest::newRow("volume not a number") << QString() << std::nan("") << QStringLiteral("the number nan cannot be written");
-    QTest::newRow("volume infinite") << QString() << HUGE_VAL << QStringLiteral("the number inf cannot be written");
-    QTest::newRow("beyond the size limit") << QString(12000, QChar(0xE9)) << 50.0
+    const QString placed = QStringLiteral("500x500+0+0");
+    QTest::newRow("volume not a number")
+        << QString() << std::nan("") << placed << QStringLiteral("the number nan cannot be written");
+    QTest::newRow("volume infinite") << QString() << HUGE_VAL << placed
+                                     << QStringLiteral("the number inf cannot be written");
+    QTest::newRow("beyond the size limit") << QString(12000, QChar(0xE9)) << 50.0 << placed
                                            << QStringLiteral("the settings would be larger than 64 KiB");
+    // The next start would refuse it.
+    QTest::newRow("geometry placed from the right edge")
+        << QString() << 50.0 << QStringLiteral("500x500-10-20")
+        << QStringLiteral("the window geometry \"500x500-10-20\" cannot be written to the settings file");
 }
 
 void TestConfigManager::save_refuses_what_it_cannot_write() {
     QFETCH(QString, voice);
     QFETCH(double, volume);
+    QFETCH(QString, geometry);
     QFETCH(QString, reason);
     const QByteArray old = defaults_with("Zeta", "1");
     write_file(old);
 
     const test::EventTicks ticks;
-    ConfigManager::save(recorder(), ticks.left, ticks.right, false, voice, false, false, QString(), volume,
-                        QStringLiteral("500x500+0+0"));
+    ConfigManager::save(recorder(), ticks.left, ticks.right, false, voice, false, false, QString(), volume, geometry);
     QCOMPARE(read_file(), old);
+    QCOMPARE(output_.lines, QStringList());
     QCOMPARE(activity_.size(), 1);
     const QString prefix = QStringLiteral("red: Could not save the settings to ") + message_path() + QStringLiteral(": ");
     QVERIFY2(activity_.first().startsWith(prefix + reason), qPrintable(activity_.first()));

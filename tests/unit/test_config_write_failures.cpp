@@ -151,6 +151,7 @@ void TestConfigWriteFailures::failed_write_keeps_file() {
     else
         QCOMPARE(read_file(), old);
     QCOMPARE(QDir().entryList(QDir::Files | QDir::Hidden).size(), old.isNull() ? 0 : 1); // no temporary left
+    QCOMPARE(output_.lines, QStringList());
     if (saving) {
         QCOMPARE(activity_, QStringList{QStringLiteral("red: Could not save the settings to ") + path +
                                         QStringLiteral(": ") + reason});
@@ -169,6 +170,7 @@ void TestConfigWriteFailures::deleted_working_folder() {
     const QString path = message_path();
     ConfigManager::load(recorder());
     activity_.clear();
+    output_.lines.clear();
     QVERIFY(QDir(dir_->path()).removeRecursively());
     QVERIFY(!QFileInfo::exists(dir_->path()));
 
@@ -177,6 +179,7 @@ void TestConfigWriteFailures::deleted_working_folder() {
                         QStringLiteral("500x500+0+0"));
     QCOMPARE(activity_, QStringList{QStringLiteral("red: Could not save the settings to ") + path +
                                     QStringLiteral(": the folder no longer exists")});
+    QCOMPARE(output_.lines, QStringList());
     QCOMPARE(config_path_for_messages(), path);
     // Nothing was written anywhere else in its place.
     QVERIFY(!QFileInfo::exists(path));

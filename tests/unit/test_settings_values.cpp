@@ -1,10 +1,13 @@
 // The values start-up applies from the settings file, each checked: tick states, the voice, the announcement
 // seconds, the alert volume and the window geometry, and the values that cannot be applied (the load then
-// fails with the file as it was). Each test runs in its own empty folder.
+// fails with the file as it was); and the record read from a file and written back as a save writes it. Each
+// test runs in its own empty folder.
 #include "core/config_manager.h"
 #include "unit/config_test_folder.h"
 
 #include <QTest>
+
+#include <set>
 
 using namespace tavrel;
 using namespace tavrel::test;
@@ -18,7 +21,22 @@ private slots:
 
     void stored_values_data();
     void stored_values();
+    void round_trip_data();
+    void round_trip();
 };
+
+namespace {
+
+// A saved file: the seven values' items in the save order, then every event of the table, unticked but those
+// named.
+QByteArray saved_file(const QList<QByteArray>& values, const std::set<std::string>& ticked = {}) {
+    QList<QByteArray> items = values;
+    for (const std::string& name : all_event_names())
+        items << item_key(QByteArray::fromStdString(name)) + (ticked.count(name) > 0 ? "true" : "false");
+    return object_of(items);
+}
+
+} // namespace
 
 void TestSettingsValues::init() { enter_folder(); }
 
@@ -142,12 +160,56 @@ void TestSettingsValues::stored_values() {
         QVERIFY_THROWS_EXCEPTION(ConfigError, load_stored_settings(recorder(), all_event_names()));
         QCOMPARE(read_file(), input);
         QCOMPARE(activity_, QStringList());
+        QCOMPARE(output_.lines, QStringList());
         return;
     }
     const StoredSettings settings = load_stored_settings(recorder(), all_event_names());
     QCOMPARE(applied(settings, key), expected);
     QCOMPARE(settings.ticks.size(), all_event_names().size());
     QCOMPARE(activity_.size(), 1);
+}
+
+void TestSettingsValues::round_trip_data() {
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<QByteArray>("written"); // the map written from the record read, as the file holds it
+
+    const QList<QByteArray> saved{R"("Sound Alerts": true)",         R"("Voice Name": "Voice \u00c4")",
+                                  R"("Announce Start": false)",      R"("Announce Pre": true)",
+                                  R"("Announce Pre Time": "90")",    R"("Alert Volume": 12.5)",
+                                  R"("Window Size": "640x480+-5+7")"};
+    QTest::newRow("saved file stays as it is") << saved_file(saved, {"Ghost Hunt", "Medusa"})
+                                               << saved_file(saved, {"Ghost Hunt", "Medusa"});
+    const QList<QByteArray> empty_seconds{R"("Sound Alerts": false)",    R"("Voice Name": "")",
+                                          R"("Announce Start": true)",   R"("Announce Pre": false)",
+                                          R"("Announce Pre Time": "")",  R"("Alert Volume": 100.0)",
+                                          R"("Window Size": "500x500+0+0")"};
+    QTest::newRow("saved file, no voice, empty seconds, loudest") << saved_file(empty_seconds, {"Daily Reset"})
+                                                                    << saved_file(empty_seconds, {"Daily Reset"});
+    // Seconds and volume as numbers become a text and a floating-point number, in the save's order of keys,
+    // with the two events the table lacks.
+    QTest::newRow("created file")
+        << object_of(default_items)
+        << saved_file({R"("Sound Alerts": false)", R"("Voice Name": "")", R"("Announce Start": false)",
+                       R"("Announce Pre": false)", R"("Announce Pre Time": "60")", R"("Alert Volume": 50.0)",
+                       R"("Window Size": "500x500")"});
+    QTest::newRow("values in other forms written in the save's")
+        << QByteArray(R"({"Medusa": "on", "Window Size": "0640x0480+-0+7", "Alert Volume": "150", )"
+                      R"("Announce Pre Time": 60.0, "Voice Name": null, "Sound Alerts": "yes", "Extra": 1})")
+        << saved_file({R"("Sound Alerts": true)", R"("Voice Name": "")", R"("Announce Start": false)",
+                       R"("Announce Pre": false)", R"("Announce Pre Time": "")", R"("Alert Volume": 100.0)",
+                       R"("Window Size": "640x480+0+7")"},
+                      {"Medusa"});
+}
+
+void TestSettingsValues::round_trip() {
+    QFETCH(QByteArray, file);
+    QFETCH(QByteArray, written);
+
+    const StoredSettings settings = read_stored_settings(parse_config_text(file), all_event_names());
+    const SettingsMap map = stored_settings_map(settings);
+    QCOMPARE(config_text(map), written);
+    // What a save writes reads back to the same record.
+    QVERIFY(read_stored_settings(map, all_event_names()) == settings);
 }
 
 QTEST_GUILESS_MAIN(TestSettingsValues)
