@@ -30,17 +30,18 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     int status = 1;
+    QImage tray_image;
     // Started from the menu, the working folder becomes the program's own settings folder first.
     if (!tavrel::enter_settings_folder_when_started_from_menu(QApplication::arguments())) {
         // Said on standard error and in a box.
-    } else if (!tavrel::load_tray_image()) {
+    } else if (tray_image = tavrel::read_tray_image(); tray_image.isNull()) {
         // Load: the shared state takes its initial values with the program; the tray image is read now, and the
         // program cannot run without it. This happens before the error log's guard and writes no record.
         std::fprintf(stderr, "tavrel-events: cannot read %s; reinstall the program.\n",
                      qUtf8Printable(tavrel::get_resource_path(QStringLiteral("images/clock_old.ico"))));
     } else {
         // The platform's facilities live until the end; the first speech engine starts listing its voices now.
-        auto* platform = new tavrel::PlatformFacilities;
+        auto* platform = new tavrel::PlatformFacilities(std::move(tray_image));
         status = tavrel::run(platform->record());
         // Announcers still posting are waited for, briefly: they only read tick states and post texts. Then the
         // facilities go: the speech host is killed, whatever its engine is doing.

@@ -241,7 +241,7 @@ void run_startup(const Facilities& platform) {
         QApplication::exec();
         run_state.window = nullptr;
         // The loop also ends without closing (a failure found in the background): no game window stays hidden.
-        end_tray_mode_on_exit();
+        end_tray_mode_on_exit(root);
     });
     // The loop ended because of a failure found in the background.
     run_state.check();
@@ -281,7 +281,7 @@ void on_close(RootWindow* root) {
     add_activity(QStringLiteral("Closing ") + Globals::application_name + QStringLiteral("..."));
     // Closing during a tray mode (the system asks the program to end while its window is hidden) brings the game
     // client's window back first: hidden, it would stay out of reach until the game restarts.
-    end_tray_mode_on_exit();
+    end_tray_mode_on_exit(root);
     root->hide();
     QApplication::quit();
 }

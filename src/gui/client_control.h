@@ -1,5 +1,5 @@
 // Game client control: the "Minimize Client" and "Hide Client" actions on the game client's window, the tray mode
-// that "Hide Client" begins, and the tray image.
+// that "Hide Client" begins (tray_mode.h), and the tray image.
 #pragma once
 
 #include "platform/client_windows.h"
@@ -14,17 +14,18 @@ class QWidget;
 
 namespace tavrel {
 
+class LineOutput;
 struct Facilities;
 
-// Reads "images/clock_old.ico" from the resource directory; false when it is missing or unreadable.
-bool load_tray_image();
-const QImage& tray_image();
+// Reads "images/clock_old.ico" from the resource directory; a null image when it is missing or unreadable.
+QImage read_tray_image();
 
-// The first listed window whose whole title is a game client's title, or nothing.
-std::optional<ClientWindow> find_client_window(WindowList& windows);
+// The first listed window whose whole title is a game client's title, or nothing (after writing "Window not
+// found").
+std::optional<ClientWindow> find_client_window(WindowList& windows, LineOutput& output);
 
 // "Minimize Client": minimises the game client's window, or restores it when it is minimised.
-void minimize_tavrel_online(WindowList& windows);
+void minimize_tavrel_online(const Facilities& platform);
 
 // "Hide Client": hides the program's window `root` and the game client's window and shows the tray icon, whose
 // "Open" brings both back. Returns at once; the tray mode lasts until "Open" is picked, or until the notification
@@ -32,15 +33,16 @@ void minimize_tavrel_online(WindowList& windows);
 // window instead; without a notification area it minimises both windows instead.
 void iconify_tavrel_online(const Facilities& platform, QWidget* root);
 
-// The "Open" action of one tray mode: shows `root` and `client` again, removes the tray icon and reports.
-std::function<void()> create_on_select(WindowList& windows, QWidget* root, const ClientWindow& client);
+// The "Open" action of the tray mode of `root` that hid `client`: shows both again, removes the tray icon and
+// reports.
+std::function<void()> create_on_select(const Facilities& platform, QWidget* root, const ClientWindow& client);
 
-// Whether a tray mode is on (between "Hide Client" and "Open").
-bool in_tray_mode();
+// Whether a tray mode of `root` is on (between "Hide Client" and "Open").
+bool in_tray_mode(QWidget* root);
 
-// Ends a tray mode that is on as the program ends, so that the game client's window is not left hidden: the window
-// is shown again, the icon goes, and a line says which window came back or could not be shown. Does nothing
-// without a tray mode.
-void end_tray_mode_on_exit();
+// Ends a tray mode of `root` that is on as the program ends, so that the game client's window is not left hidden:
+// the window is shown again, the icon goes, and a line says which window came back or could not be shown. Does
+// nothing without a tray mode.
+void end_tray_mode_on_exit(QWidget* root);
 
 } // namespace tavrel

@@ -144,7 +144,7 @@ ObservableText* create_footer(const Facilities& platform, RootWindow* root, cons
     // acts, also the second of a double click: two quick presses of "Minimize Client" minimise and restore.
     for (QPushButton* button : {btn_hide_client, btn_icon_client})
         button->setFocusPolicy(Qt::NoFocus);
-    bind_left_press(btn_hide_client, [platform] { minimize_tavrel_online(platform.windows); }, SecondPress::counts);
+    bind_left_press(btn_hide_client, [platform] { minimize_tavrel_online(platform); }, SecondPress::counts);
     bind_left_press(btn_icon_client, [platform, root] { iconify_tavrel_online(platform, root); }, SecondPress::counts);
     add_hover_text(btn_hide_client, []() -> QString {
         return QStringLiteral("Hides the client to the system tray.\n"

@@ -15,11 +15,12 @@
 namespace tavrel {
 
 struct PlatformFacilities::Parts {
+    explicit Parts(QImage tray_image) : tray(make_tray_icons(std::move(tray_image))) {}
     std::unique_ptr<HttpClient> http = make_http_client();
     std::unique_ptr<MessageBoxes> boxes = make_message_boxes();
     std::unique_ptr<Browser> browser = make_browser();
     std::unique_ptr<Speech> speech = make_system_speech();
-    std::unique_ptr<TrayIcons> tray = make_tray_icons();
+    std::unique_ptr<TrayIcons> tray;
     std::unique_ptr<WindowList> windows = make_window_list();
     std::unique_ptr<Notifier> notifier =
         make_desktop_notifier(Globals::application_name, QString::fromLatin1(build_config::desktop_id));
@@ -27,7 +28,8 @@ struct PlatformFacilities::Parts {
     Facilities record{*http, *boxes, *browser, *speech, *tray, *windows, *notifier, output};
 };
 
-PlatformFacilities::PlatformFacilities() : parts_(std::make_unique<Parts>()) {}
+PlatformFacilities::PlatformFacilities(QImage tray_image)
+    : parts_(std::make_unique<Parts>(std::move(tray_image))) {}
 
 PlatformFacilities::~PlatformFacilities() = default;
 

@@ -4,6 +4,8 @@
 
 #include "core/clock.h"
 
+#include <QImage>
+
 #include <memory>
 
 namespace tavrel {
@@ -36,7 +38,8 @@ struct Facilities {
 // notification service is first reached when a notification is sent.
 class PlatformFacilities final {
 public:
-    PlatformFacilities();
+    // `tray_image`: the image of the program's tray icons, read when the program loaded.
+    explicit PlatformFacilities(QImage tray_image);
     ~PlatformFacilities();
     PlatformFacilities(const PlatformFacilities&) = delete;
     PlatformFacilities& operator=(const PlatformFacilities&) = delete;

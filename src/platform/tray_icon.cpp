@@ -58,15 +58,20 @@ private:
 
 class SystemTrayIcons final : public TrayIcons {
 public:
+    explicit SystemTrayIcons(QImage image) : image_(std::move(image)) {}
+    const QImage& image() const override { return image_; }
     bool available() override { return QSystemTrayIcon::isSystemTrayAvailable(); }
     std::unique_ptr<TrayIcon> make(const QString& name, const QImage& image, const QString& title,
                                    std::vector<TrayMenuItem> menu) override {
         return std::make_unique<SystemTrayIcon>(name, image, title, std::move(menu));
     }
+
+private:
+    QImage image_;
 };
 
 } // namespace
 
-std::unique_ptr<TrayIcons> make_tray_icons() { return std::make_unique<SystemTrayIcons>(); }
+std::unique_ptr<TrayIcons> make_tray_icons(QImage image) { return std::make_unique<SystemTrayIcons>(std::move(image)); }
 
 } // namespace tavrel

@@ -27,6 +27,8 @@ public:
 class TrayIcons {
 public:
     virtual ~TrayIcons() = default;
+    // The image every icon of the program shows, read when the program loaded.
+    virtual const QImage& image() const = 0;
     // Whether the desktop has a notification area to put an icon in right now.
     virtual bool available() = 0;
     // A new icon, not yet shown. Destroying it takes it away.
@@ -34,7 +36,7 @@ public:
                                            std::vector<TrayMenuItem> menu) = 0;
 };
 
-// The toolkit's tray icons.
-std::unique_ptr<TrayIcons> make_tray_icons();
+// The toolkit's tray icons, each showing `image`.
+std::unique_ptr<TrayIcons> make_tray_icons(QImage image);
 
 } // namespace tavrel

@@ -1,5 +1,5 @@
-// The game-client-control tests' fakes and fixture: a window list and a tray the test sets up, standard output
-// captured for the length of one test, and the program's window over them.
+// The game-client-control tests' fakes and fixture: a window list and a tray the test sets up, the lines written for
+// standard output, and the program's window over them.
 #pragma once
 
 #include "gui/client_control.h"
@@ -8,21 +8,14 @@
 #include "support/fake_facilities.h"
 
 #include <QCoreApplication>
-#include <QFile>
 #include <QImage>
 #include <QString>
 #include <QStringList>
-#include <QTemporaryFile>
 #include <QTest>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
-#include <thread>
 #include <vector>
 
 namespace tavrel::test {
@@ -102,11 +95,13 @@ public:
         QString title;
         std::vector<TrayMenuItem> menu;
     };
+    QImage tray_image;
     bool area = true;       // a notification area exists
     bool icon_shows = true; // an icon can be shown in it
     std::vector<Made> made;
     int visible = 0; // icons on show now
 
+    const QImage& image() const override { return tray_image; }
     bool available() override { return area; }
     std::unique_ptr<TrayIcon> make(const QString& name, const QImage& image, const QString& title,
                                    std::vector<TrayMenuItem> menu) override {
@@ -145,38 +140,6 @@ private:
     };
 };
 
-// Standard output of the code under test, sent to a file for the length of one test.
-class CapturedOutput final {
-public:
-    CapturedOutput() {
-        file_.open();
-        std::fflush(stdout);
-        saved_ = ::dup(STDOUT_FILENO);
-        ::dup2(file_.handle(), STDOUT_FILENO);
-    }
-    ~CapturedOutput() { restore(); }
-    // Every line written so far.
-    QStringList lines() {
-        std::fflush(stdout);
-        QFile read(file_.fileName());
-        if (!read.open(QIODevice::ReadOnly))
-            return {QStringLiteral("<cannot read the captured output>")};
-        return QString::fromUtf8(read.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    }
-    void restore() {
-        if (saved_ < 0)
-            return;
-        std::fflush(stdout);
-        ::dup2(saved_, STDOUT_FILENO);
-        ::close(saved_);
-        saved_ = -1;
-    }
-
-private:
-    QTemporaryFile file_;
-    int saved_ = -1;
-};
-
 // The program's window: shown, hidden or minimised.
 inline QString window_state(const QWidget* root) {
     if (!root->isVisible())
@@ -184,27 +147,31 @@ inline QString window_state(const QWidget* root) {
     return root->isMinimized() ? QStringLiteral("minimised") : QStringLiteral("shown");
 }
 
-// The window of one test over the fake window list and tray, with standard output captured: open() from init(),
-// close() from cleanup(). A test class derives from it, so that its tests reach these by name; its initTestCase()
-// loads the tray image (load_tray_image()).
+// The window of one test over the fake window list and tray, the lines for standard output recorded: open() from
+// init(), close() from cleanup(). A test class derives from it, so that its tests reach these by name.
 struct ClientControlWindow {
     void open() {
         windows_ = FakeWindows{};
         tray_ = FakeTray{};
+        tray_.tray_image = read_tray_image();
+        QVERIFY2(!tray_.tray_image.isNull(), "images/clock_old.ico beside the test");
+        fakes_.output.lines.clear();
         root_ = new RootWindow;
         root_->setWindowTitle(main_title());
         root_->resize(400, 300);
         root_->show();
         QVERIFY(QTest::qWaitForWindowExposed(root_));
-        output_ = std::make_unique<CapturedOutput>();
     }
 
     void close() {
         end_tray_mode();
-        output_.reset();
         delete root_;
         root_ = nullptr;
     }
+
+    bool in_tray_mode() const { return tavrel::in_tray_mode(root_); }
+    // The lines written for standard output so far.
+    const QStringList& output() const { return fakes_.output.lines; }
 
     // Leaves a tray mode a failed test may have left on, so the next test starts without one.
     void end_tray_mode() {
@@ -222,45 +189,6 @@ struct ClientControlWindow {
     FakeWindows windows_;
     FakeTray tray_;
     RootWindow* root_ = nullptr;
-    std::unique_ptr<CapturedOutput> output_;
 };
-
-// The code under test writes to standard output, which the tests capture: the test log goes to standard error
-// unless the command line names an output. It goes there through a pipe that a thread copies from: QtTest opens
-// the file it is given with truncation, so naming /dev/stderr would empty a log file that standard error writes to
-// (CI's, with everything written before this test).
-inline int exec_with_log_on_stderr(QObject& test) {
-    QStringList arguments = QCoreApplication::arguments();
-    if (arguments.contains(QStringLiteral("-o")))
-        return QTest::qExec(&test, arguments);
-    int ends[2];
-    if (::pipe(ends) != 0) {
-        std::perror("pipe for the test log");
-        return 1;
-    }
-    std::thread copier([from = ends[0]] {
-        char buffer[4096];
-        for (;;) {
-            const ssize_t got = ::read(from, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
-                break;
-            for (ssize_t sent = 0; sent < got;) {
-                const ssize_t wrote = ::write(STDERR_FILENO, buffer + sent, static_cast<std::size_t>(got - sent));
-                if (wrote < 0 && errno != EINTR)
-                    break;
-                sent += std::max<ssize_t>(wrote, 0);
-            }
-        }
-        ::close(from);
-    });
-    arguments << QStringLiteral("-o") << QStringLiteral("/proc/self/fd/%1,txt").arg(ends[1]);
-    const int status = QTest::qExec(&test, arguments);
-    // QtTest has closed its own opening of the pipe; closing this one ends the copy.
-    ::close(ends[1]);
-    copier.join();
-    return status;
-}
 
 } // namespace tavrel::test

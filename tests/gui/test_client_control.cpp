@@ -22,14 +22,12 @@ class TestClientControl final : public QObject, private test::ClientControlWindo
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY2(load_tray_image(), "images/clock_old.ico beside the test"); }
     void init() { open(); }
     void cleanup() { close(); }
 
     void handlers_data();
     void handlers();
     void tray_icon_made_as_specified();
-    void output_written_at_once();
     void notification_area_gone_brings_both_back();
 };
 
@@ -136,12 +134,12 @@ void TestClientControl::handlers() {
     int seen = 0;
     for (qsizetype i = 0; i < presses.size(); ++i) {
         if (presses[i] == QStringLiteral("minimize"))
-            minimize_tavrel_online(windows_);
+            minimize_tavrel_online(platform());
         else if (presses[i] == QStringLiteral("hide"))
             iconify_tavrel_online(platform(), root_);
         else
             tray_.pick(QStringLiteral("Open"));
-        const QStringList lines = output_->lines();
+        const QStringList lines = output();
         QCOMPARE(lines.mid(seen).join(QLatin1Char('/')), written[i]);
         seen = static_cast<int>(lines.size());
         // The program's window and the tray icon go away and come back together.
@@ -167,24 +165,15 @@ void TestClientControl::tray_icon_made_as_specified() {
     QCOMPARE(icon.name, QStringLiteral("name"));
     QCOMPARE(icon.title, QStringLiteral("Tavrel Events"));
     QVERIFY(!icon.image.isNull());
-    QCOMPARE(icon.image, tray_image());
+    QCOMPARE(icon.image, read_tray_image());
     QCOMPARE(icon.menu.size(), std::size_t{1});
     QCOMPARE(icon.menu.front().label, QStringLiteral("Open"));
     // A stale "Open" (its tray mode already over) does nothing.
     tray_.pick(QStringLiteral("Open"));
-    QCOMPARE(output_->lines(), QStringList{QStringLiteral("Hidden Game_Client1 window")});
+    QCOMPARE(output(), QStringList{QStringLiteral("Hidden Game_Client1 window")});
     tray_.pick(QStringLiteral("Open"));
-    QCOMPARE(output_->lines(), QStringList{QStringLiteral("Hidden Game_Client1 window")});
+    QCOMPARE(output(), QStringList{QStringLiteral("Hidden Game_Client1 window")});
     QCOMPARE(windows_.calls, (QStringList{QStringLiteral("hide 7"), QStringLiteral("show 7")}));
-}
-
-void TestClientControl::output_written_at_once() {
-    // Nothing is left in the stream's buffer: a reader of the file sees the line before any flush of ours.
-    windows_.listed.push_back({"Game_Client1", false, 1});
-    minimize_tavrel_online(windows_);
-    output_->restore();
-    // lines() flushes stdout, now the terminal again; the file holds what the handler wrote itself.
-    QCOMPARE(output_->lines(), QStringList{QStringLiteral("Minimized Game_Client1 window")});
 }
 
 void TestClientControl::notification_area_gone_brings_both_back() {
@@ -194,17 +183,11 @@ void TestClientControl::notification_area_gone_brings_both_back() {
     // The host of the icons ends: "Open" is out of reach.
     tray_.area = false;
     QTRY_VERIFY_WITH_TIMEOUT(!in_tray_mode(), 10000);
-    QCOMPARE(output_->lines(), QStringList{QStringLiteral("System tray gone: brought back Game_Client1 window")});
+    QCOMPARE(output(), QStringList{QStringLiteral("System tray gone: brought back Game_Client1 window")});
     QCOMPARE(window_state(root_), QStringLiteral("shown"));
     QCOMPARE(windows_.state(1), QStringLiteral("normal"));
     QCOMPARE(tray_.visible, 0);
 }
 
-// The code under test writes to standard output, which the tests capture: the test log goes to standard error.
-int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    QTEST_SET_MAIN_SOURCE_PATH
-    TestClientControl test;
-    return tavrel::test::exec_with_log_on_stderr(test);
-}
+QTEST_MAIN(TestClientControl)
 #include "test_client_control.moc"

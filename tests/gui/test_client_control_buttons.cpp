@@ -17,7 +17,6 @@ class TestClientControlButtons final : public QObject, private test::ClientContr
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY2(load_tray_image(), "images/clock_old.ico beside the test"); }
     void init() { open(); }
     void cleanup() { close(); }
 
@@ -93,11 +92,5 @@ void TestClientControlButtons::buttons() {
     Globals::activity_log = nullptr;
 }
 
-// The code under test writes to standard output, which the tests capture: the test log goes to standard error.
-int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    QTEST_SET_MAIN_SOURCE_PATH
-    TestClientControlButtons test;
-    return tavrel::test::exec_with_log_on_stderr(test);
-}
+QTEST_MAIN(TestClientControlButtons)
 #include "test_client_control_buttons.moc"

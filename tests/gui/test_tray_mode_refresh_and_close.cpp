@@ -35,7 +35,6 @@ class TestTrayModeRefreshAndClose final : public QObject, private test::ClientCo
     Q_OBJECT
 
 private slots:
-    void initTestCase() { QVERIFY2(load_tray_image(), "images/clock_old.ico beside the test"); }
     void init() { open(); }
     void cleanup() { close(); }
 
@@ -80,9 +79,9 @@ void TestTrayModeRefreshAndClose::closing_during_tray_mode() {
     }
 
     on_close(root_);
-    end_tray_mode_on_exit();
+    end_tray_mode_on_exit(root_);
 
-    QCOMPARE(output_->lines(), written);
+    QCOMPARE(output(), written);
     QCOMPARE(windows_.state(1), state);
     QCOMPARE(windows_.calls, calls);
     QVERIFY(!in_tray_mode());
@@ -138,11 +137,5 @@ void TestTrayModeRefreshAndClose::refresh_goes_on_during_tray_mode() {
     Globals::previous_remaining_time = std::chrono::days{14};
 }
 
-// The code under test writes to standard output, which the tests capture: the test log goes to standard error.
-int main(int argc, char** argv) {
-    QApplication application(argc, argv);
-    QTEST_SET_MAIN_SOURCE_PATH
-    TestTrayModeRefreshAndClose test;
-    return tavrel::test::exec_with_log_on_stderr(test);
-}
+QTEST_MAIN(TestTrayModeRefreshAndClose)
 #include "test_tray_mode_refresh_and_close.moc"

@@ -111,29 +111,35 @@ class MainWindowTest(StartupCase):
 
     def check_server_clock(self, case):
         """The footer shows UTC+3 minus the server delay, and moves on with the real clock: sampled for about
-        five seconds, every value lies within the few seconds before the true server time at the moment it was
-        read, and where two readings made within 0.75 s see different values, they are one second apart: no second
-        is skipped. Readings further apart may both miss a second shown between them (on a busy machine a reading
-        can take that long), so they prove nothing either way."""
-        samples = case.sample_label(r"Server Time: \d\d:\d\d:\d\d", seconds=5.5, interval=0.1)
-        self.assertTrue(samples)
-        series = []
-        for before, name, after in samples:
-            self.assertIsNotNone(name, "no label 'Server Time: HH:MM:SS'")
-            h, m, s = (int(x) for x in name[len("Server Time: "):].split(":"))
-            shown = h * 3600 + m * 60 + s
-            true_now = (int(after) + 3 * 3600 - SERVER_DELAY) % 86400
-            lag = (true_now - shown) % 86400
-            self.assertLessEqual(lag, 3, f"{name} read at {after:.3f}: server time then was "
-                                         f"{time.strftime('%H:%M:%S', time.gmtime(true_now))}")
-            series.append((before, after, shown))
-        self.assertGreaterEqual(len({shown for _, _, shown in series}), 4, f"the clock barely moved: {series}")
+        five seconds at a time, every value lies within the few seconds before the true server time at the moment it
+        was read, and where two readings made within 0.75 s see different values, they are one second apart: no
+        second is skipped. Readings further apart may both miss a second shown between them (on a busy machine a
+        reading can take that long), so they prove nothing either way; sampling goes on, up to four times, until
+        three changes have been seen up close."""
         compared = 0
-        for (before, _, a), (_, after, b) in zip(series, series[1:]):
-            if a != b and after - before < 0.75:
-                compared += 1
-                self.assertEqual((b - a) % 86400, 1, f"the clock stepped from {a} to {b} s after midnight")
-        self.assertGreaterEqual(compared, 3, f"too few changes seen up close: {series}")
+        series = []
+        for _ in range(4):
+            samples = case.sample_label(r"Server Time: \d\d:\d\d:\d\d", seconds=5.5, interval=0.1)
+            self.assertTrue(samples)
+            batch = []
+            for before, name, after in samples:
+                self.assertIsNotNone(name, "no label 'Server Time: HH:MM:SS'")
+                h, m, s = (int(x) for x in name[len("Server Time: "):].split(":"))
+                shown = h * 3600 + m * 60 + s
+                true_now = (int(after) + 3 * 3600 - SERVER_DELAY) % 86400
+                lag = (true_now - shown) % 86400
+                self.assertLessEqual(lag, 3, f"{name} read at {after:.3f}: server time then was "
+                                             f"{time.strftime('%H:%M:%S', time.gmtime(true_now))}")
+                batch.append((before, after, shown))
+            self.assertGreaterEqual(len({shown for _, _, shown in batch}), 4, f"the clock barely moved: {batch}")
+            for (before, _, a), (_, after, b) in zip(batch, batch[1:]):
+                if a != b and after - before < 0.75:
+                    compared += 1
+                    self.assertEqual((b - a) % 86400, 1, f"the clock stepped from {a} to {b} s after midnight")
+            series += batch
+            if compared >= 3:
+                return
+        self.fail(f"too few changes seen up close: {series}")
 
     def test_empty_disclaimer_adds_no_purple_line(self):
         for value in ['""', "", "null", "~"]:

@@ -78,10 +78,14 @@ public:
 // A desktop with no notification area.
 class NoTray final : public TrayIcons {
 public:
+    const QImage& image() const override { return image_; }
     bool available() override { return false; }
     std::unique_ptr<TrayIcon> make(const QString&, const QImage&, const QString&, std::vector<TrayMenuItem>) override {
         return nullptr;
     }
+
+private:
+    QImage image_;
 };
 
 // A desktop with no windows.

@@ -3,6 +3,7 @@
 //   save-a     save one fixed set of values
 //   save-b     save another fixed set, with a long voice name so the file is about 18 KB
 //   save-loop  save the two sets in turn until killed; writes "ready" to standard error after the first save
+//   line       write one line through the program's standard output, then wait until standard input ends
 // Activity lines go to standard error as "{colour}: {text}", the "[INFO] ..." lines to standard output, as the
 // program writes them.
 #include "core/config_manager.h"
@@ -71,6 +72,12 @@ int main(int argc, char** argv) {
             save_a(ignore_activity);
         }
     }
-    std::fprintf(stderr, "usage: %s load|save-a|save-b|save-loop\n", argv[0]);
+    if (std::strcmp(mode, "line") == 0) {
+        standard_output.write_line(QStringLiteral("Minimized Game_Client1 window"));
+        while (std::fgetc(stdin) != EOF) {
+        }
+        return 0;
+    }
+    std::fprintf(stderr, "usage: %s load|save-a|save-b|save-loop|line\n", argv[0]);
     return 64;
 }

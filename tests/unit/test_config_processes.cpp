@@ -70,6 +70,7 @@ private slots:
     void read_only_folder_data();
     void read_only_folder();
     void standard_output();
+    void line_written_at_once();
     void killed_while_saving();
 
 private:
@@ -162,6 +163,21 @@ void TestConfigProcesses::standard_output() {
         QCOMPARE(QString::fromUtf8(run.err), step.err);
     }
 #endif
+}
+
+// A line for standard output reaches a reader at once, while the program goes on: nothing waits in a buffer for
+// the process to end or for more lines.
+void TestConfigProcesses::line_written_at_once() {
+    QProcess process;
+    process.start(QStringLiteral(CONFIG_FILE_HELPER), {QStringLiteral("line")});
+    QVERIFY2(process.waitForStarted(60000), qPrintable(process.errorString()));
+    QVERIFY(process.waitForReadyRead(60000));
+    QTRY_VERIFY_WITH_TIMEOUT(process.canReadLine(), 60000);
+    QCOMPARE(process.readLine(), QByteArray("Minimized Game_Client1 window\n"));
+    QCOMPARE(process.state(), QProcess::Running);
+    process.closeWriteChannel();
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
 }
 
 // A save killed at a random moment leaves either the previous file or the new one, each complete.
