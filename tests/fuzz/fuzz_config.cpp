@@ -4,7 +4,7 @@
 // the same.
 #include "core/config_manager.h"
 
-#include "../unit/config_test_events.h"
+#include "unit/config_test_events.h"
 
 #include <QByteArray>
 

@@ -13,6 +13,7 @@
 #include "gui/settings_widgets.h"
 #include "gui/tooltip.h"
 #include "gui/window.h"
+#include "support/examples.h"
 #include "support/test_support.h"
 
 #include <QCheckBox>
@@ -24,16 +25,8 @@
 
 namespace tavrel::test {
 
-inline const QStringList left_names{
-    QStringLiteral("Tavrels Clash"), QStringLiteral("Unique Clash"), QStringLiteral("Carnage Arena"),
-    QStringLiteral("Ghost Hunt"),    QStringLiteral("BA Random"),    QStringLiteral("BA Party"),
-    QStringLiteral("BA Flag"),       QStringLiteral("BA Job"),       QStringLiteral("BA Guild"),
-    QStringLiteral("SA Solo"),       QStringLiteral("SA Party"),     QStringLiteral("Clash of the Gods")};
-inline const QStringList right_names{
-    QStringLiteral("Special Trade"),   QStringLiteral("Fence Trade"),   QStringLiteral("Capture the Flag"),
-    QStringLiteral("Styria Clash"),    QStringLiteral("Anubis & Isis"), QStringLiteral("Selket & Neith"),
-    QStringLiteral("Haroeris & Seth"), QStringLiteral("Roc"),           QStringLiteral("Medusa"),
-    QStringLiteral("Fortress War"),    QStringLiteral("Daily Reset")};
+inline const QStringList left_names = as_strings(left_event_names);
+inline const QStringList right_names = as_strings(right_event_names);
 
 inline QStringList names_of(const EventColumn& column) {
     QStringList names;
@@ -49,18 +42,9 @@ inline QStringList selected_names() {
     return names;
 }
 
-// The worked example: server clock Wednesday 18:00:00, local zone UTC+1 without daylight saving.
-inline const char* const example_schedule = R"({
-  "Ghost Hunt": {"Wednesday": ["21:00"]},
-  "Roc": {"Wednesday": ["22:00", "19:00"]},
-  "Medusa": {"Wednesday": ["20:00"], "Friday": ["21:00"]},
-  "Fortress War": {"Wednesday": ["17:00"]},
-  "Styria Clash": {"Thursday": ["19:00"]},
-  "Capture the Flag": {"Friday": ["21:00"]},
-  "SA Solo": {"Thursday": ["01:30"]},
-  "Selket & Neith": {"Mittwoch": ["19:00"]},
-  "Not On The Tab": {"Wednesday": ["18:30"]}
-})";
+// The worked example (support/examples.h): server clock Wednesday 18:00:00, local zone UTC+1 without daylight
+// saving.
+inline const char* const example_schedule = worked_example_schedule;
 
 // The window of one test: open() from init(), close() from cleanup(). A test class derives from it, so that its
 // tests reach the window and these helpers by name.

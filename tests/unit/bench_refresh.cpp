@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/event.h"
 #include "core/global_vars.h"
+#include "support/examples.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -14,11 +15,7 @@
 namespace {
 
 // The event table's names, left column then right column.
-const std::array<std::string, 23> event_names{
-    "Tavrels Clash",   "Unique Clash", "Carnage Arena",    "Ghost Hunt",   "BA Random",     "BA Party",
-    "BA Flag",         "BA Job",       "BA Guild",         "SA Solo",      "SA Party",      "Clash of the Gods",
-    "Special Trade",   "Fence Trade",  "Capture the Flag", "Styria Clash", "Anubis & Isis", "Selket & Neith",
-    "Haroeris & Seth", "Roc",          "Medusa",           "Fortress War", "Daily Reset"};
+const std::vector<std::string> event_names = tavrel::test::all_event_names();
 
 } // namespace
 

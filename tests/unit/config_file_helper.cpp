@@ -45,8 +45,7 @@ void save_b(const ActivityFunction& add_event) {
 int main(int argc, char** argv) {
     const char* mode = argc > 1 ? argv[1] : "";
     if (std::strcmp(mode, "load") == 0) {
-        std::vector<std::string> names = test::left_event_names;
-        names.insert(names.end(), test::right_event_names.begin(), test::right_event_names.end());
+        const std::vector<std::string> names = test::all_event_names();
         try {
             load_stored_settings({standard_output, print_activity}, names);
         } catch (const ConfigError& error) {

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/observable.h"
+#include "support/examples.h"
 
 #include <memory>
 #include <set>
@@ -9,13 +10,6 @@
 #include <vector>
 
 namespace tavrel::test {
-
-inline const std::vector<std::string> left_event_names{
-    "Tavrels Clash", "Unique Clash", "Carnage Arena", "Ghost Hunt", "BA Random", "BA Party",
-    "BA Flag",       "BA Job",       "BA Guild",      "SA Solo",    "SA Party",  "Clash of the Gods"};
-inline const std::vector<std::string> right_event_names{
-    "Special Trade",  "Fence Trade", "Capture the Flag", "Styria Clash", "Anubis & Isis", "Selket & Neith",
-    "Haroeris & Seth", "Roc",        "Medusa",           "Fortress War", "Daily Reset"};
 
 // Both columns, with the named events ticked.
 class EventTicks final {

@@ -83,12 +83,6 @@ inline void write_file(const QByteArray& bytes) {
     QCOMPARE(file.write(bytes), bytes.size());
 }
 
-inline std::vector<std::string> all_event_names() {
-    std::vector<std::string> names = test::left_event_names;
-    names.insert(names.end(), test::right_event_names.begin(), test::right_event_names.end());
-    return names;
-}
-
 // The value applied for `key`, as text: flags as true/false, the volume unrounded, the geometry spelt out.
 inline QString applied(const StoredSettings& settings, const QString& key) {
     const auto flag = [](bool value) { return value ? QStringLiteral("true") : QStringLiteral("false"); };

@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/event.h"
 #include "core/schedule.h"
+#include "support/examples.h"
 #include "support/test_support.h"
 
 #include <QByteArray>
@@ -62,16 +63,8 @@ public:
     tavrel::Duration delay;
 };
 
-// The example schedule, and three events listed on one other weekday only.
-inline const QByteArray example = R"({
-    "Ghost Hunt": {"Wednesday": ["21:00"]},
-    "Roc": {"Wednesday": ["22:00", "19:00"]},
-    "Medusa": {"Wednesday": ["20:00"], "Friday": ["21:00"]},
-    "Fortress War": {"Wednesday": ["17:00"]},
-    "Thursday Evening": {"Thursday": ["19:00"]},
-    "Friday Night": {"Friday": ["21:00"]},
-    "Thursday Early": {"Thursday": ["01:30"]}
-})"_ba;
+// The worked example's schedule (support/examples.h).
+inline const QByteArray example(tavrel::test::worked_example_schedule);
 
 // For initTestCase: the zone database must know the zones the cases use, or every local time would silently be
 // UTC.

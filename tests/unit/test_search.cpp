@@ -118,18 +118,18 @@ void TestSearch::search_data() {
                                                               .next = u"Fortress War @ 167:00:00 / (none)"_s,
                                                               .query = u"Fortress War"_s,
                                                               .countdown = countdown(u">6 days"_s, u"15:00"_s)});
-    add("example: only Thursday 19:00", {.selection = {u"Thursday Evening"_s},
-                                         .next = u"Thursday Evening @ 25:00:00 / Thursday Evening @ 193:00:00"_s,
-                                         .query = u"Thursday Evening"_s,
+    add("example: only Thursday 19:00", {.selection = {u"Styria Clash"_s},
+                                         .next = u"Styria Clash @ 25:00:00 / Styria Clash @ 193:00:00"_s,
+                                         .query = u"Styria Clash"_s,
                                          .countdown = countdown(u">1 day"_s, u"Thu 17:00"_s)});
-    add("example: only Friday 21:00", {.selection = {u"Friday Night"_s},
-                                       .next = u"Friday Night @ 51:00:00 / Friday Night @ 219:00:00"_s,
-                                       .query = u"Friday Night"_s,
+    add("example: only Friday 21:00", {.selection = {u"Capture the Flag"_s},
+                                       .next = u"Capture the Flag @ 51:00:00 / Capture the Flag @ 219:00:00"_s,
+                                       .query = u"Capture the Flag"_s,
                                        .countdown = countdown(u">2 days"_s, u"Fri 19:00"_s)});
     add("example: only Thursday 01:30, Wednesday 23:30 local",
-        {.selection = {u"Thursday Early"_s},
-         .next = u"Thursday Early @ 7:30:00 / Thursday Early @ 175:30:00"_s,
-         .query = u"Thursday Early"_s,
+        {.selection = {u"SA Solo"_s},
+         .next = u"SA Solo @ 7:30:00 / SA Solo @ 175:30:00"_s,
+         .query = u"SA Solo"_s,
          .countdown = countdown(u"07:30:00"_s, u"23:30"_s)});
     add("example: selection order is not used", {.selection = {u"Medusa"_s, u"Roc"_s, u"Ghost Hunt"_s},
                                                  .next = u"Roc @ 1:00:00 / Medusa @ 2:00:00"_s,
