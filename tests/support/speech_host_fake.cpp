@@ -50,8 +50,11 @@ int texts_so_far() {
 }
 
 void act(const QString& what) {
-    if (what == QLatin1String("crash"))
+    if (what == QLatin1String("crash")) {
+        // The default action, so that a sanitizer's handler does not turn the crash into an exit with a report.
+        std::signal(SIGSEGV, SIG_DFL);
         std::raise(SIGSEGV);
+    }
     else if (what == QLatin1String("abort"))
         std::abort();
     else if (what == QLatin1String("hang"))
