@@ -38,8 +38,9 @@ wineserver="$(dirname "$wine")/wineserver"
 # Static link, so the program needs no MinGW DLLs; the -posix compiler has std::thread.
 mkdir -p "$out"
 build_start=$(date +%s.%N)
-"$cxx" -std=c++20 -O2 -Wall -Wextra -pedantic -Werror -DUNICODE -D_UNICODE -I"$root/src" -static \
-    "$root/src/platform/win32/window_list_win32.cpp" "$root/src/platform/client_windows.cpp" \
+"$cxx" -std=c++20 -O2 -Wall -Wextra -pedantic -Werror -DUNICODE -D_UNICODE -I"$root/src/platform" -static \
+    "$root/src/platform/platform/win32/window_list_win32.cpp" \
+    "$root/src/platform/platform/client_windows.cpp" \
     "$root/tests/win32/window_list_selftest.cpp" \
     -o "$out/window_list_selftest.exe"
 echo "test-win32: built $out/window_list_selftest.exe in $(elapsed "$build_start") s"
