@@ -1,6 +1,7 @@
 // The start-up sequence, its failure guard, the version check and closing.
 #include "startup.h"
 
+#include "app/prefetched_documents.h"
 #include "core/activity_log.h"
 #include "core/clock_check.h"
 #include "core/documents.h"
@@ -144,7 +145,7 @@ void run_startup(const Facilities& platform) {
     // The four documents download side by side from here on, while the speech engine, started with the program,
     // lists its voices. Each step below still takes its document in its turn, so the version check decides first
     // and every failure is reported where its step comes.
-    DocumentDownloads documents(platform.http);
+    PrefetchedDocuments documents(platform.http);
     documents.request_all();
     watch_speech(platform.speech);
     // The window's shell is built while the documents arrive. It stays hidden, and a failure in it is reported
