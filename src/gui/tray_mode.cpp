@@ -3,6 +3,7 @@
 
 #include "core/global_vars.h"
 #include "core/line_output.h"
+#include "gui/client_reports.h"
 #include "gui/handlers.h"
 #include "platform/tray_icon.h"
 
@@ -40,7 +41,7 @@ void TrayMode::report(bool done, const char* success, const char* failure, const
 
 void TrayMode::minimise_both(const ClientWindow& client) {
     root_->showMinimized();
-    report(platform_.windows.minimise(client), "No system tray: minimized ", "Could not minimize ", client);
+    ClientReports(platform_.output).no_tray(platform_.windows.minimise(client), client);
 }
 
 void TrayMode::begin(const ClientWindow& client) {
@@ -57,7 +58,7 @@ void TrayMode::begin(const ClientWindow& client) {
     root_->hide();
     if (!windows.hide(client)) {
         root_->show();
-        report(false, "", "Could not hide ", client);
+        ClientReports(platform_.output).failed(ClientAction::hide, client);
         return;
     }
     if (!icon->show()) {
@@ -86,7 +87,11 @@ std::function<void()> TrayMode::open_action(const ClientWindow& client) {
         // A stale "Open" (its tray mode already over) does nothing.
         if (!mode || !mode->active() || mode->client_->handle != client.handle)
             return;
-        mode->report(mode->end(mode->root_), "Hidden ", "Could not show ", client);
+        ClientReports reports(mode->platform_.output);
+        if (mode->end(mode->root_))
+            reports.done(QStringLiteral("Hidden"), client);
+        else
+            reports.failed(ClientAction::show, client);
     };
 }
 

@@ -49,12 +49,17 @@ class Probe:
 
     def act(self, action, wid):
         """True when the action took effect; records its time."""
+        return self.verdict(action, wid) == "ok"
+
+    def verdict(self, action, wid):
+        """"ok", "failed", or "kept" for a minimise that left the window on the screen; records the time of one that
+        took effect."""
         verdict, _, ms = self.ask(f"{action} {wid}").partition(" ")
-        if verdict not in ("ok", "failed"):
+        if verdict not in ("ok", "failed", "kept"):
             raise AssertionError(f"probe answered {verdict!r}: {self.proc.stderr.read()}")
         if verdict == "ok":
             TIMES.setdefault(action, []).append(float(ms))
-        return verdict == "ok"
+        return verdict
 
     def close(self):
         self.proc.stdin.close()

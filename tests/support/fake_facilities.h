@@ -92,7 +92,7 @@ private:
 class NoWindows final : public WindowList {
 public:
     std::vector<ClientWindow> list() override { return {}; }
-    bool minimise(const ClientWindow&) override { return false; }
+    MinimiseOutcome minimise(const ClientWindow&) override { return MinimiseOutcome::failed; }
     bool restore(const ClientWindow&) override { return false; }
     bool hide(const ClientWindow&) override { return false; }
     bool show(const ClientWindow&) override { return false; }
