@@ -31,7 +31,8 @@ void minimize_tavrel_online(const Facilities& platform);
 // "Hide Client": hides the program's window `root` and the game client's window and shows the tray icon, whose
 // "Open" brings both back. Returns at once; the tray mode lasts until "Open" is picked, or until the notification
 // area has been gone for a few seconds, when both windows come back by themselves. Restores a minimised game client
-// window instead; without a notification area it minimises both windows instead.
+// window instead; without a notification area it minimises both windows instead. A click on the tray icon itself
+// does what "Open" does.
 void iconify_tavrel_online(const Facilities& platform, QWidget* root);
 
 // The "Open" action of the tray mode of `root` that hid `client`: shows both again, removes the tray icon and

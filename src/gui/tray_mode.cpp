@@ -52,9 +52,10 @@ void TrayMode::begin(const ClientWindow& client) {
         minimise_both(client);
         return;
     }
+    // A click on the icon itself opens both windows as "Open" does: some notification areas show no menus.
     std::unique_ptr<TrayIcon> icon =
         platform_.tray.make(QStringLiteral("name"), platform_.tray.image(), Globals::application_name,
-                            {{QStringLiteral("Open"), open_action(client)}});
+                            {{QStringLiteral("Open"), open_action(client)}}, open_action(client));
     root_->hide();
     if (!windows.hide(client)) {
         root_->show();

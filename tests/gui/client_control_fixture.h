@@ -107,6 +107,7 @@ public:
         QImage image;
         QString title;
         std::vector<TrayMenuItem> menu;
+        std::function<void()> clicked;
     };
     QImage tray_image;
     bool area = true;       // a notification area exists
@@ -117,9 +118,16 @@ public:
     const QImage& image() const override { return tray_image; }
     bool available() override { return area; }
     std::unique_ptr<TrayIcon> make(const QString& name, const QImage& image, const QString& title,
-                                   std::vector<TrayMenuItem> menu) override {
-        made.push_back({name, image, title, std::move(menu)});
+                                   std::vector<TrayMenuItem> menu, std::function<void()> clicked) override {
+        made.push_back({name, image, title, std::move(menu), std::move(clicked)});
         return std::make_unique<Icon>(this);
+    }
+
+    // Clicks the newest icon itself, as the user would.
+    void click() {
+        QVERIFY(!made.empty());
+        QVERIFY(made.back().clicked);
+        made.back().clicked();
     }
 
     // Picks the item of the newest icon's menu, as the user would.

@@ -35,7 +35,8 @@ private slots:
 
 // Each row lists windows ("title" or "title|min", handles 1, 2, … in order), what fails ("keep": a minimise leaves
 // the window on the screen), whether there is a notification area, then presses: "minimize" (Minimize Client),
-// "hide" (Hide Client), "open" (the tray menu's Open), and "tray on" (a notification area comes up). `written`
+// "hide" (Hide Client), "open" (the tray menu's Open), "click" (a click on the tray icon itself) and "tray on" (a
+// notification area comes up). `written`
 // holds, per press, the lines it wrote (joined by "/"). At the end: the program's window, each window's state,
 // whether a tray mode is on, and the calls to the window list.
 void TestClientControl::handlers_data() {
@@ -72,6 +73,9 @@ void TestClientControl::handlers_data() {
     QTest::newRow("hide: nothing written until Open; Open brings both back")
         << client << none << true << l({"hide", "open"}) << l({"", "Hidden Game_Client1 window"}) << "shown"
         << l({"normal"}) << false << l({"hide 1", "show 1"});
+    QTest::newRow("a click on the icon does what Open does; a second click (a double click) finds it done")
+        << client << none << true << l({"hide", "click", "click"}) << l({"", "Hidden Game_Client1 window", ""})
+        << "shown" << l({"normal"}) << false << l({"hide 1", "show 1"});
     QTest::newRow("hide leaves both hidden until Open") << client << none << true << l({"hide"}) << l({""})
                                                         << "hidden" << l({"withdrawn"}) << true << l({"hide 1"});
     QTest::newRow("a second tray mode after the first")
@@ -154,6 +158,8 @@ void TestClientControl::handlers() {
             iconify_tavrel_online(platform(), root_);
         else if (presses[i] == QStringLiteral("tray on"))
             tray_.area = true;
+        else if (presses[i] == QStringLiteral("click"))
+            tray_.click();
         else
             tray_.pick(QStringLiteral("Open"));
         const QStringList lines = output();

@@ -80,7 +80,8 @@ class NoTray final : public TrayIcons {
 public:
     const QImage& image() const override { return image_; }
     bool available() override { return false; }
-    std::unique_ptr<TrayIcon> make(const QString&, const QImage&, const QString&, std::vector<TrayMenuItem>) override {
+    std::unique_ptr<TrayIcon> make(const QString&, const QImage&, const QString&, std::vector<TrayMenuItem>,
+                                   std::function<void()>) override {
         return nullptr;
     }
 
