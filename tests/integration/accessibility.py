@@ -19,14 +19,17 @@ SLACK = 60.0  # seconds a query process may take beyond its own wait before it i
 
 
 class Accessibility:
-    """The AT-SPI queries against process `pid` on the accessibility bus that `env()` leads to."""
+    """The AT-SPI queries against process `pid` on the accessibility bus that `env()` leads to. `wrap`, when given,
+    turns each query's command into the one to run (e.g. as another user, whose session bus turns others away)."""
 
-    def __init__(self, pid, env):
+    def __init__(self, pid, env, wrap=None):
         self.pid = pid
         self.env = env
+        self.wrap = wrap or list
 
     def _query(self, *args, timeout):
-        cp = run([SYSTEM_PYTHON, str(ATSPI_TOOL), *args, "--pid", str(self.pid)], env=self.env(), timeout=timeout)
+        cp = run(self.wrap([SYSTEM_PYTHON, str(ATSPI_TOOL), *args, "--pid", str(self.pid)]), env=self.env(),
+                 timeout=timeout)
         try:
             return json.loads(cp.stdout.decode())
         except json.JSONDecodeError:
@@ -77,10 +80,12 @@ class Accessibility:
             args += ["--action", action]
         return self._checked(f"{action or 'action'} on {role} {name!r}", *args, timeout=wait + SLACK)
 
-    def extents(self, role, name, wait=WAIT):
-        """{"extents": [x, y, width, height] on the screen, "states": [...]} of the object with this role and name."""
+    def extents(self, role, name, wait=WAIT, window_relative=False):
+        """{"extents": [x, y, width, height] on the screen (or in its window), "states": [...]} of the object with
+        this role and name."""
         return self._checked(f"finding {role} {name!r}", "extents", "--role", role, "--name", name,
-                             "--wait", str(wait), timeout=wait + SLACK)
+                             *(["--window-relative"] if window_relative else []), "--wait", str(wait),
+                             timeout=wait + SLACK)
 
     def read(self, role, name=None, prune=("combo box",), wait=WAIT):
         """{"name", "extents": [x, y, width, height], "states": [...], and "value", "text", "items" where the object
