@@ -80,12 +80,10 @@ class Accessibility:
             args += ["--action", action]
         return self._checked(f"{action or 'action'} on {role} {name!r}", *args, timeout=wait + SLACK)
 
-    def extents(self, role, name, wait=WAIT, window_relative=False):
-        """{"extents": [x, y, width, height] on the screen (or in its window), "states": [...]} of the object with
-        this role and name."""
+    def extents(self, role, name, wait=WAIT):
+        """{"extents": [x, y, width, height] on the screen, "states": [...]} of the object with this role and name."""
         return self._checked(f"finding {role} {name!r}", "extents", "--role", role, "--name", name,
-                             *(["--window-relative"] if window_relative else []), "--wait", str(wait),
-                             timeout=wait + SLACK)
+                             "--wait", str(wait), timeout=wait + SLACK)
 
     def read(self, role, name=None, prune=("combo box",), wait=WAIT):
         """{"name", "extents": [x, y, width, height], "states": [...], and "value", "text", "items" where the object

@@ -10,7 +10,7 @@ and describing objects is in atspi_objects.py beside it.
     atspi_tool.py sample --pid PID --regex RE --seconds S [--interval S] [--wait S]
     atspi_tool.py rows   --pid PID [--showing] [--wait S]
     atspi_tool.py sample-rows --pid PID --event NAME... [--regex RE...] --seconds S [--interval S] [--wait S]
-    atspi_tool.py extents --pid PID --role ROLE --name NAME [--window-relative] [--wait S]
+    atspi_tool.py extents --pid PID --role ROLE --name NAME [--wait S]
     atspi_tool.py act    --pid PID --role ROLE --name NAME [--action NAME] [--wait S]
     atspi_tool.py text   --pid PID --role ROLE --prefix TEXT [--prune ROLE...] [--wait S]
     atspi_tool.py read   --pid PID --role ROLE [--name NAME] [--prune ROLE...] [--wait S]
@@ -122,17 +122,14 @@ def cmd_sample_rows(args):
 
 
 def cmd_extents(args):
-    """Screen position and size of the named object: x, y, width, height (with --window-relative, the position in
-    its window: a program that does not know where its window is, or that learned it wrong, still gives this
-    right)."""
+    """Screen position and size of the named object: x, y, width, height."""
     app = find_app(args.pid, args.wait)
     if app is None:
         return {"error": "application not found"}
     hit = find_named(app, args.role, args.name, args.wait)
     if hit is None:
         return {"error": f"no {args.role} named {args.name!r}"}
-    coords = Atspi.CoordType.WINDOW if args.window_relative else Atspi.CoordType.SCREEN
-    box = Atspi.Component.get_extents(hit, coords)
+    box = Atspi.Component.get_extents(hit, Atspi.CoordType.SCREEN)
     return {"extents": [box.x, box.y, box.width, box.height],
             "states": sorted(Atspi.StateType(s).value_nick for s in hit.get_state_set().get_states())}
 
@@ -269,8 +266,6 @@ def main(argv):
         x.add_argument("--wait", type=float, default=10)
         if name == "act":
             x.add_argument("--action")
-        else:
-            x.add_argument("--window-relative", action="store_true")
     x = sub.add_parser("read")
     x.add_argument("--pid", type=int, required=True)
     x.add_argument("--role", required=True)

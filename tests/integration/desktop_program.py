@@ -94,27 +94,32 @@ class DesktopProgram:
     # -- pressing the footer's buttons ---------------------------------------------------------------------------
 
     def button_centre(self, name):
-        """Where the button's centre is in sway's layout: its place in the program's window (a Wayland client knows
-        nothing of its place on the screen) added to where sway has the window."""
-        x, y, width, height = self.atspi.extents("push button", name, wait=WAIT, window_relative=True)["extents"]
-        view = self.desktop.wait_view(lambda v: v.name == main_title() and v.pid == self.proc.pid)
-        return view.rect[0] + x + width // 2, view.rect[1] + y + height // 2
+        """The button's centre in the program's window: its place on the screen less its window's, both as the
+        program reports them. Where the program believes its window to be can be wrong (a Wayland client knows
+        nothing of it; weston moves X windows and tells them a place off by some pixels, differently from run to
+        run), but both places are wrong alike."""
+        x, y, width, height = self.atspi.extents("push button", name, wait=WAIT)["extents"]
+        window_x, window_y = self.atspi.read("filler", main_title(), wait=WAIT)["extents"][:2]
+        return x - window_x + width // 2, y - window_y + height // 2
 
     def press(self, name):
-        """A press of the first mouse button on the button with sway's pointer."""
-        self.desktop.click(*self.button_centre(name))
+        """A press of the first mouse button on the button with sway's pointer, at its place in the window added to
+        where sway has the window."""
+        x, y = self.button_centre(name)
+        view = self.desktop.wait_view(lambda v: v.name == main_title() and v.pid == self.proc.pid)
+        self.desktop.click(view.rect[0] + x, view.rect[1] + y)
 
     def press_on_x(self, name):
-        """A press sent to the program's X window (the program on XWayland), where the compositor offers no pointer
-        to press with (weston). The toolkit places such a press by the pointer's place on the screen and where it
-        believes its window to be (weston moves X windows without telling them), as it reports its objects' places:
-        the button's reported place is used. A window laid out anew between reading that place and the press makes
-        the press miss (a press beside the button does nothing): then the place is read again and the press made
-        again, until one writes a line."""
+        """A press sent to the program's X window (the program on XWayland) at the button's place in the window,
+        where the compositor offers no pointer to press with (weston). A window laid out anew between reading that
+        place and the press makes the press miss (a press beside the button does nothing): then the place is read
+        again and the press made again, until one writes a line."""
         lines = len(self.lines())
         for _ in range(PRESS_TRIES):
-            x, y, width, height = self.atspi.extents("push button", name, wait=WAIT)["extents"]
-            self.desktop.xdotool_click(x + width // 2, y + height // 2, window=self.x_window())
+            x, y = self.button_centre(name)
+            window = self.x_window()
+            origin_x, origin_y = self.desktop.x_geometry(window)[:2]
+            self.desktop.xdotool_click(origin_x + x, origin_y + y, window=window)
             try:
                 poll_until(lambda: len(self.lines()) > lines or self._ended(), LINE_WAIT, what="a line")
                 return

@@ -87,11 +87,12 @@ class SwayClientControl(unittest.TestCase):
         return poll_until(lambda: self.sway.pixels().differs(quiet, bar), WAIT, interval=0.1,
                           what="the tray icon in the bar")
 
-    def click_icon_and_wait(self, icon, game, button):
-        """Clicks the icon; the seconds until both windows are back on screen."""
+    def click_icon_and_wait(self, icon, game, button, count=1):
+        """Clicks the icon (`count` times: two make a double click); the seconds until both windows are back on
+        screen."""
         before = len(self.program.lines())
         clicked = time.monotonic()
-        self.sway.click(*box_centre(icon), button=button)
+        self.sway.click(*box_centre(icon), button=button, count=count)
         poll_until(lambda: self.shown(game), WAIT, interval=0.02, what="both windows back")
         back = time.monotonic() - clicked
         self.assertEqual(self.program.wait_lines(before, 1), [f"Hidden {GAME} window"])
@@ -100,19 +101,21 @@ class SwayClientControl(unittest.TestCase):
 
     def test_hide_and_a_click_on_the_tray_icon(self):
         # The left button (Activate) and the right one (ContextMenu, for which swaybar shows no menu) each open
-        # both windows, as the menu's "Open" would.
+        # both windows, as the menu's "Open" would; so does a double click, once.
         with DesktopCase(self, limit=CASE_LIMIT) as case:
             self.start(case)
             quiet = self.sway.pixels()
             game = self.start_game()
             self.program.launch("wayland")
-            for button in (1, 3):
-                with self.subTest(button=button):
+            clicks = [(1, 1), (3, 1), (1, 2)]
+            for button, count in clicks:
+                with self.subTest(button=button, count=count):
                     self.assertEqual(self.press("Hide Client", 0), [])
                     icon = self.hidden_behind_the_icon(game, quiet)
-                    back = self.click_icon_and_wait(icon, game, button)
-                    print(f"\nbutton {button}: both windows back {back:.2f} s after the click", flush=True)
+                    back = self.click_icon_and_wait(icon, game, button, count)
+                    print(f"\nbutton {button} x{count}: both windows back {back:.2f} s after the click", flush=True)
                     self.assertLessEqual(back, BACK_WITHIN)
+            self.assertEqual(self.program.lines(), [f"Hidden {GAME} window"] * len(clicks))
             self.assertEqual([t for _, t, colours in self.program.log() if RED in colours], [])
 
     def test_minimize_kept_on_screen_then_hide(self):
