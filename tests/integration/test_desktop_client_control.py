@@ -12,10 +12,12 @@ as weston offers no pointer to press with) finds the game window.
 
 Needs root, the packages of scripts/install-deps.sh and the built virtual_pointer (see desktop_case.py).
 """
+import os
 import re
 import shutil
 import time
 import unittest
+from pathlib import Path
 
 import harness
 from desktop_case import DesktopCase, pointer_tool
@@ -23,6 +25,7 @@ from desktop_program import WAIT, DesktopProgram
 from desktop_views import box_centre
 from processes import poll_until, run
 from program_formats import main_title
+from window_list_check import Probe
 
 GAME = "TavrelOnline"
 TITLE = "Tavrel Events"  # the tray item's title
@@ -38,6 +41,12 @@ NOT_FOUND_WAYLAND = ("The game's window was not found: on a Wayland desktop only
                      "found (a game under Wine is one), and no such window has a title of 12 letters, digits or "
                      "underscores.")
 NO_TRAY_KEPT = f"No system tray: the desktop kept {GAME} window on screen"
+
+
+def window_list_probe():
+    """The window list's probe, built beside the program."""
+    path = Path(harness.Settings.program).parent / "tests" / "window_list_probe"
+    return str(path) if os.access(path, os.X_OK) else None
 
 
 def x_state(desktop, wid):
@@ -167,6 +176,31 @@ class SwayClientControl(unittest.TestCase):
 
 @unittest.skipIf(MISSING, f"missing {MISSING}: run scripts/install-deps.sh")
 class WestonClientControl(unittest.TestCase):
+
+    def test_window_list_from_the_x_tree(self):
+        # The window list alone (window_list_probe): weston lists no clients, so the list comes from the X server's
+        # tree, where weston's frame holds the game window; a window it withdrew is not listed.
+        if window_list_probe() is None:
+            self.skipTest("window_list_probe not built beside the program")
+        with DesktopCase(self, limit=CASE_LIMIT) as case:
+            weston = case.weston()
+            weston.spawn("game", ["xmessage", "-title", GAME, "the game"])
+            game = weston.wait_x_window(GAME)
+            probe = Probe(weston.x_env(), window_list_probe())
+            try:
+                self.assertIn((game, False, GAME), probe.list())
+                took = {}
+                for action, verdict in [("minimise", "kept"), ("hide", "ok"), ("show", "ok")]:
+                    started = time.monotonic()
+                    self.assertEqual(probe.verdict(action, game), verdict, action)
+                    took[action] = time.monotonic() - started
+                    listed = [w for w in probe.list() if w[0] == game]
+                    self.assertEqual(listed, [] if action == "hide" else [(game, False, GAME)], action)
+                    self.assertEqual(x_state(weston, game),
+                                     ("IsUnMapped", "Withdrawn") if action == "hide" else ("IsViewable", "Normal"))
+                print("\n" + ", ".join(f"{a} {t * 1000:.0f} ms" for a, t in took.items()), flush=True)
+            finally:
+                probe.close()
 
     def test_minimize_finds_the_game_window(self):
         with DesktopCase(self, limit=CASE_LIMIT) as case:

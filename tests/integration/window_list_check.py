@@ -27,8 +27,8 @@ TIMES = {}
 
 
 class Probe:
-    def __init__(self, env):
-        self.proc = subprocess.Popen([PROBE], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    def __init__(self, env, path=None):
+        self.proc = subprocess.Popen([path or PROBE], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, text=True, encoding="utf-8", errors="replace")
 
     def ask(self, line):
