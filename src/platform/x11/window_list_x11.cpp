@@ -79,11 +79,12 @@ public:
     bool show(const ClientWindow& window) override {
         const auto id = static_cast<xcb_window_t>(window.handle);
         // A withdrawn window is no longer listed: the caller kept its id. Mapping it hands it back to the window
-        // manager, which manages it anew.
+        // manager, which manages it anew and maps it: on the screen is what counts (an X server without a window
+        // manager maps it at once, and nobody marks it managed).
         if (!desktop_.connected() || !desktop_.map(id))
             return false;
         wait_for([&] { return desktop_.managed(id) && normal(desktop_.state(id)); });
-        return desktop_.managed(id) && desktop_.state(id).viewable;
+        return desktop_.state(id).viewable;
     }
 
 private:
