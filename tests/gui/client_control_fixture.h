@@ -8,6 +8,7 @@
 #include "gui/window.h"
 #include "support/build_version.h"
 #include "support/fake_facilities.h"
+#include "support/shared_state.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -19,6 +20,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tavrel::test {
@@ -173,6 +175,7 @@ inline QString window_state(const QWidget* root) {
 // reach these by name.
 struct ClientControlWindow {
     void open() {
+        shared_.emplace();
         windows_ = FakeWindows{};
         tray_ = FakeTray{};
         tray_.tray_image = read_tray_image();
@@ -196,7 +199,7 @@ struct ClientControlWindow {
         end_tray_mode();
         delete root_;
         root_ = nullptr;
-        Globals::activity_log = nullptr;
+        shared_.reset(); // the activity log is the guard's to put back
         delete log_;
         log_ = nullptr;
     }
@@ -219,6 +222,7 @@ struct ClientControlWindow {
                 fakes_.output};
     }
 
+    std::optional<SharedStateGuard> shared_;
     FakePlatform fakes_;
     FakeWindows windows_;
     FakeTray tray_;
