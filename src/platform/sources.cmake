@@ -24,6 +24,7 @@ set(TAVREL_PLATFORM_SOURCES
     ${tavrel_platform_dir}/termination.h
     ${tavrel_platform_dir}/standard_output.cpp ${tavrel_platform_dir}/standard_output.h
     ${tavrel_platform_dir}/tray_icon.cpp ${tavrel_platform_dir}/tray_icon.h
+    ${tavrel_platform_dir}/notification_area.h
 )
 
 # The desktop's window list, every system's part: plain C++, no Qt.
@@ -37,6 +38,7 @@ set(TAVREL_WIN32_SOURCES
     ${tavrel_platform_dir}/win32/termination_win32.cpp
     ${tavrel_platform_dir}/win32/child_process_win32.cpp
     ${tavrel_platform_dir}/win32/notifier_win32.cpp
+    ${tavrel_platform_dir}/win32/notification_area_win32.cpp
 )
 
 # POSIX systems: requests to end (signals) and children that end with the program.
@@ -45,11 +47,14 @@ set(TAVREL_POSIX_SOURCES
     ${tavrel_platform_dir}/posix/child_process_posix.cpp
 )
 
-# Linux and the other free desktops, beside the POSIX sources: the X11 window list (xcb, xcb-ewmh) and desktop
-# notifications through the freedesktop service on the session bus (Qt D-Bus).
+# Linux and the other free desktops, beside the POSIX sources: the X11 window list (xcb, xcb-ewmh), and desktop
+# notifications and whether there is a notification area for the tray icon through the freedesktop services on the
+# session bus (Qt D-Bus).
 set(TAVREL_X11_SOURCES
     ${tavrel_platform_dir}/x11/window_list_x11.cpp
+    ${tavrel_platform_dir}/x11/x11_desktop.cpp ${tavrel_platform_dir}/x11/x11_desktop.h
     ${tavrel_platform_dir}/dbus/notifier_dbus.cpp
+    ${tavrel_platform_dir}/dbus/notification_area_dbus.cpp
 )
 
 # The system the build is for, and its sources: "win32", "x11" (Linux and the other X11 desktops) or "posix"

@@ -2,10 +2,13 @@
 // standard output, and the program's window over them.
 #pragma once
 
+#include "core/activity_log.h"
+#include "core/global_vars.h"
 #include "gui/client_control.h"
 #include "gui/window.h"
 #include "support/build_version.h"
 #include "support/fake_facilities.h"
+#include "support/shared_state.h"
 
 #include <QCoreApplication>
 #include <QImage>
@@ -15,7 +18,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace tavrel::test {
@@ -26,12 +31,22 @@ class FakeWindows final : public WindowList {
 public:
     std::vector<ClientWindow> listed;
     std::vector<ClientWindow> withdrawn;
-    QStringList refused; // actions that do not take effect: "minimise", "restore", "hide", "show"
+    // Actions that do not take effect: "minimise", "restore", "hide", "show"; and "keep": a minimise that leaves
+    // the window on the screen, as a desktop without a minimised state does.
+    QStringList refused;
     QStringList calls;
+    ListScope seen;
 
     std::vector<ClientWindow> list() override { return listed; }
-    bool minimise(const ClientWindow& window) override {
-        return act("minimise", window, [](ClientWindow& w) { w.minimised = true; });
+    ListScope scope() override { return seen; }
+    MinimiseOutcome minimise(const ClientWindow& window) override {
+        if (refused.contains(QStringLiteral("keep"))) {
+            calls << QStringLiteral("minimise ") + QString::number(window.handle);
+            return find(listed, window.handle) == listed.end() ? MinimiseOutcome::failed
+                                                               : MinimiseOutcome::kept_on_screen;
+        }
+        return act("minimise", window, [](ClientWindow& w) { w.minimised = true; }) ? MinimiseOutcome::minimised
+                                                                                     : MinimiseOutcome::failed;
     }
     bool restore(const ClientWindow& window) override {
         return act("restore", window, [](ClientWindow& w) { w.minimised = false; });
@@ -94,6 +109,7 @@ public:
         QImage image;
         QString title;
         std::vector<TrayMenuItem> menu;
+        std::function<void()> clicked;
     };
     QImage tray_image;
     bool area = true;       // a notification area exists
@@ -104,9 +120,16 @@ public:
     const QImage& image() const override { return tray_image; }
     bool available() override { return area; }
     std::unique_ptr<TrayIcon> make(const QString& name, const QImage& image, const QString& title,
-                                   std::vector<TrayMenuItem> menu) override {
-        made.push_back({name, image, title, std::move(menu)});
+                                   std::vector<TrayMenuItem> menu, std::function<void()> clicked) override {
+        made.push_back({name, image, title, std::move(menu), std::move(clicked)});
         return std::make_unique<Icon>(this);
+    }
+
+    // Clicks the newest icon itself, as the user would.
+    void click() {
+        QVERIFY(!made.empty());
+        QVERIFY(made.back().clicked);
+        made.back().clicked();
     }
 
     // Picks the item of the newest icon's menu, as the user would.
@@ -147,15 +170,24 @@ inline QString window_state(const QWidget* root) {
     return root->isMinimized() ? QStringLiteral("minimised") : QStringLiteral("shown");
 }
 
-// The window of one test over the fake window list and tray, the lines for standard output recorded: open() from
-// init(), close() from cleanup(). A test class derives from it, so that its tests reach these by name.
+// The window of one test over the fake window list and tray, the lines for standard output and the activity log's
+// entries recorded: open() from init(), close() from cleanup(). A test class derives from it, so that its tests
+// reach these by name.
 struct ClientControlWindow {
     void open() {
+        shared_.emplace();
         windows_ = FakeWindows{};
         tray_ = FakeTray{};
         tray_.tray_image = read_tray_image();
         QVERIFY2(!tray_.tray_image.isNull(), "images/clock_old.ico beside the test");
         fakes_.output.lines.clear();
+        activity_.clear();
+        log_ = new ActivityLog;
+        QObject::connect(log_, &ActivityLog::line_added, log_, [this](const QString& line, const QString& colour) {
+            // The entry without its "[HH:MM:SS] " stamp, after its colour.
+            activity_ << colour + QLatin1Char(' ') + line.mid(11);
+        });
+        Globals::activity_log = log_;
         root_ = new RootWindow;
         root_->setWindowTitle(main_title());
         root_->resize(400, 300);
@@ -167,11 +199,16 @@ struct ClientControlWindow {
         end_tray_mode();
         delete root_;
         root_ = nullptr;
+        shared_.reset(); // the activity log is the guard's to put back
+        delete log_;
+        log_ = nullptr;
     }
 
     bool in_tray_mode() const { return tavrel::in_tray_mode(root_); }
     // The lines written for standard output so far.
     const QStringList& output() const { return fakes_.output.lines; }
+    // The activity log's entries so far, each "{colour} {text}".
+    const QStringList& activity() const { return activity_; }
 
     // Leaves a tray mode a failed test may have left on, so the next test starts without one.
     void end_tray_mode() {
@@ -185,10 +222,13 @@ struct ClientControlWindow {
                 fakes_.output};
     }
 
+    std::optional<SharedStateGuard> shared_;
     FakePlatform fakes_;
     FakeWindows windows_;
     FakeTray tray_;
     RootWindow* root_ = nullptr;
+    ActivityLog* log_ = nullptr;
+    QStringList activity_;
 };
 
 } // namespace tavrel::test

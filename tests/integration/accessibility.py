@@ -19,14 +19,17 @@ SLACK = 60.0  # seconds a query process may take beyond its own wait before it i
 
 
 class Accessibility:
-    """The AT-SPI queries against process `pid` on the accessibility bus that `env()` leads to."""
+    """The AT-SPI queries against process `pid` on the accessibility bus that `env()` leads to. `wrap`, when given,
+    turns each query's command into the one to run (e.g. as another user, whose session bus turns others away)."""
 
-    def __init__(self, pid, env):
+    def __init__(self, pid, env, wrap=None):
         self.pid = pid
         self.env = env
+        self.wrap = wrap or list
 
     def _query(self, *args, timeout):
-        cp = run([SYSTEM_PYTHON, str(ATSPI_TOOL), *args, "--pid", str(self.pid)], env=self.env(), timeout=timeout)
+        cp = run(self.wrap([SYSTEM_PYTHON, str(ATSPI_TOOL), *args, "--pid", str(self.pid)]), env=self.env(),
+                 timeout=timeout)
         try:
             return json.loads(cp.stdout.decode())
         except json.JSONDecodeError:

@@ -135,6 +135,25 @@ class Image:
         i = (int(y * self.scale) * self.width + int(x * self.scale)) * 3
         return tuple(self.data[i:i + 3])
 
+    def differs(self, other, within):
+        """(x, y, width, height) in logical pixels around every pixel inside `within` (a box) whose colour differs in
+        `other` (a screenshot of the same size), or None."""
+        bx, by, bw, bh = (int(v * self.scale) for v in within)
+        left = top = 1 << 30
+        right = bottom = -1
+        for y in range(max(by, 0), min(by + bh, self.height)):
+            start, end = (y * self.width + max(bx, 0)) * 3, (y * self.width + min(bx + bw, self.width)) * 3
+            a, b = self.data[start:end], other.data[start:end]
+            if a == b:
+                continue
+            changed = [i // 3 for i in range(0, len(a), 3) if a[i:i + 3] != b[i:i + 3]]
+            left, right = min(left, max(bx, 0) + changed[0]), max(right, max(bx, 0) + changed[-1])
+            top, bottom = min(top, y), max(bottom, y)
+        if right < 0:
+            return None
+        s = self.scale
+        return (int(left / s), int(top / s), int((right - left + 1) / s), int((bottom - top + 1) / s))
+
     def find(self, rgb, within=None):
         """(x, y, width, height) in logical pixels around every pixel of exactly colour `rgb`, or None."""
         needle = bytes(rgb)
@@ -231,12 +250,15 @@ class XViews:
         words = dict(w.split(":", 1) for w in out.split() if ":" in w)
         return int(words["x"]), int(words["y"])
 
-    def xdotool_click(self, x, y, button=1, count=1):
+    def xdotool_click(self, x, y, button=1, count=1, window=None):
         """XTEST on XWayland: reaches X11 clients only (the compositor never sees these events).
         The pointer is moved by relative steps: an absolute move (a pointer warp) crashes XWayland 22.1 under
         headless weston, whose seat has no pointer. XWayland puts its pointer back where the compositor's is
         whenever the compositor sends it a pointer event (sway does when a window maps or changes size under its
-        pointer), so the move is made again until it holds."""
+        pointer), so the move is made again until it holds.
+        With `window` (an X window id) the click is sent to that window as events (XSendEvent) at the pointer's
+        place instead: XWayland routes XTEST's clicks by the compositor's pointer focus, which headless weston
+        never gives, so there only a click sent to the window reaches it."""
         env = self.x_env()
 
         def there():
@@ -247,4 +269,5 @@ class XViews:
                 check=True)
             return False
         poll_until(there, 30, interval=0.05, what=f"the X pointer at {x},{y}")
-        run(["xdotool", "click", "--repeat", str(count), "--delay", "60", str(button)], env=env, check=True)
+        target = ["--window", str(window)] if window is not None else []
+        run(["xdotool", "click", *target, "--repeat", str(count), "--delay", "60", str(button)], env=env, check=True)

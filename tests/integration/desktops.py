@@ -27,6 +27,7 @@ import os
 import pwd
 import re
 import shlex
+import signal
 from pathlib import Path
 
 from desktop_views import SwayViews, XViews
@@ -282,6 +283,38 @@ class Sway(DesktopSession, SwayViews, SwayPointer):
                                                          "window#waybar { background: #202020; }\n")
         return self.user_file(self.dir / "waybar.sh", f"#!/bin/sh\nexec waybar -c {shlex.quote(str(config))} "
                                                        f"-s {shlex.quote(str(style))} \"$@\"\n", mode=0o700)
+
+    def bar_pids(self):
+        """PIDs of this sway's bars (sway starts them apart from its own process group): the processes named after
+        the bar whose environment holds this sway's IPC socket."""
+        wanted = f"SWAYSOCK={self.vars['SWAYSOCK']}".encode()
+        found = []
+        for entry in os.listdir("/proc"):
+            if not entry.isdigit():
+                continue
+            try:
+                with open(f"/proc/{entry}/comm", "rb") as f:
+                    name = f.read().strip().decode(errors="replace")
+                with open(f"/proc/{entry}/environ", "rb") as f:
+                    environ = f.read().split(b"\0")
+            except OSError:
+                continue
+            if name == self.bar and wanted in environ:
+                found.append(int(entry))
+        return found
+
+    def stop_bar(self):
+        """Ends the bar, and with it the notification area (swaybar is also the StatusNotifierWatcher)."""
+        for pid in self.bar_pids():
+            os.kill(pid, signal.SIGTERM)
+        poll_until(lambda: self._alive() or not self.tray_host_ready(), READY_WAIT, interval=0.1,
+                   what=f"{self.bar}'s notification area to go")
+
+    def start_bar(self):
+        """Starts the bar again (sway starts its bars anew when it reloads its configuration)."""
+        self.swaymsg("reload")
+        poll_until(lambda: self._alive() or self.tray_host_ready(), READY_WAIT, interval=0.1,
+                   what=f"{self.bar}'s StatusNotifierWatcher with a host")
 
     def swaymsg(self, *args, check=True):
         env = dict(self.wayland_env(), SWAYSOCK=self.vars["SWAYSOCK"])

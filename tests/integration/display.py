@@ -41,10 +41,13 @@ class Display:
 
     # -- start-up -------------------------------------------------------------------------------------------------
 
-    def start(self):
+    def start(self, window_manager=True):
+        """Xvfb, then openbox and the watch on the windows it manages (unless `window_manager` is false: a bare X
+        server)."""
         self._start_xvfb()
-        self._start_window_manager()
-        self._start_watch()
+        if window_manager:
+            self._start_window_manager()
+            self._start_watch()
 
     def _start_xvfb(self):
         read_fd, write_fd = os.pipe()

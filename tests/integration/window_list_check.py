@@ -17,7 +17,7 @@ import unittest
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from display import Display, client_list, window_state, xprop  # noqa: E402
+from display import Display, client_list, mapped, window_state, xprop  # noqa: E402
 from processes import CaseLimit, ProcessGroup, become_subreaper, poll_until, run  # noqa: E402
 
 PROBE = None
@@ -27,8 +27,8 @@ TIMES = {}
 
 
 class Probe:
-    def __init__(self, env):
-        self.proc = subprocess.Popen([PROBE], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+    def __init__(self, env, path=None):
+        self.proc = subprocess.Popen([path or PROBE], env=env, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
                                      stderr=subprocess.PIPE, text=True, encoding="utf-8", errors="replace")
 
     def ask(self, line):
@@ -49,12 +49,17 @@ class Probe:
 
     def act(self, action, wid):
         """True when the action took effect; records its time."""
+        return self.verdict(action, wid) == "ok"
+
+    def verdict(self, action, wid):
+        """"ok", "failed", or "kept" for a minimise that left the window on the screen; records the time of one that
+        took effect."""
         verdict, _, ms = self.ask(f"{action} {wid}").partition(" ")
-        if verdict not in ("ok", "failed"):
+        if verdict not in ("ok", "failed", "kept"):
             raise AssertionError(f"probe answered {verdict!r}: {self.proc.stderr.read()}")
         if verdict == "ok":
             TIMES.setdefault(action, []).append(float(ms))
-        return verdict == "ok"
+        return verdict
 
     def close(self):
         self.proc.stdin.close()
@@ -162,6 +167,47 @@ class WindowListCheck(unittest.TestCase):
                 self.assertEqual(probe.list(), [])
                 self.assertFalse(probe.act("minimise", 1))
                 self.assertEqual(probe.close(), 0)
+
+
+class WithoutWindowManager(unittest.TestCase):
+    """A bare X server: no window manager lists or marks its windows, so each mapped top-level window stands for
+    itself."""
+
+    def setUp(self):
+        self.limit = CaseLimit(300).__enter__()
+        self.dir = Path(tempfile.mkdtemp(prefix="tavrel-wl-"))
+        (self.dir / "run").mkdir(mode=0o700)
+        self.group = ProcessGroup(self.dir)
+        self.display = Display(self.group, lambda: {"PATH": "/usr/bin:/bin", "HOME": str(self.dir),
+                                                    "XDG_RUNTIME_DIR": str(self.dir / "run"), "LANG": "C.UTF-8"})
+        self.display.start(window_manager=False)
+        self.env = self.display.env()
+
+    def tearDown(self):
+        self.group.stop_all()
+        self.limit.__exit__(None, None, None)
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+    def test_top_level_windows_listed(self):
+        self.group.spawn("game", ["xmessage", "-title", "Game_Client1", "-name", "game", "window"], env=self.env,
+                         cwd=self.dir)
+        game = poll_until(lambda: [int(w) for w in run(["xdotool", "search", "--classname", "^game$"], env=self.env,
+                                                        timeout=20).stdout.split()], WAIT, what="the window")[0]
+        poll_until(lambda: mapped(self.env, game), WAIT, what="the window mapped")
+        self.assertEqual(client_list(self.env), [])
+        probe = Probe(self.env)
+        try:
+            self.assertIn((game, False, "Game_Client1"), probe.list())
+            # Nobody minimises it: it stays on the screen. Hidden, it is unmapped and no longer listed; shown, back
+            # (after the full wait for a window manager to take it on: the times are left out of the means).
+            self.assertEqual(probe.ask(f"minimise {game}").split()[0], "kept")
+            self.assertEqual(probe.ask(f"hide {game}").split()[0], "ok")
+            self.assertFalse(mapped(self.env, game))
+            self.assertNotIn(game, [wid for wid, _, _ in probe.list()])
+            self.assertEqual(probe.ask(f"show {game}").split()[0], "ok")
+            self.assertIn((game, False, "Game_Client1"), probe.list())
+        finally:
+            self.assertEqual(probe.close(), 0)
 
 
 def main():

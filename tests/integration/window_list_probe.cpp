@@ -1,7 +1,8 @@
 // Drives the platform's window list from the command line, for the window-list integration test: reads one
 // command a line from standard input ("list", or "minimise|restore|hide|show ID" with a decimal window id) and
 // answers each with one line: the windows as "ID<TAB>minimised<TAB>title" lines and "end", or "ok MS" / "failed MS"
-// with the milliseconds the action took, including the wait for the new state.
+// with the milliseconds the action took, including the wait for the new state ("kept MS" for a minimise that left
+// the window on the screen).
 #include "platform/client_windows.h"
 
 #include <chrono>
@@ -27,9 +28,12 @@ int main() {
         const tavrel::ClientWindow window{"", false, id};
         const auto start = std::chrono::steady_clock::now();
         bool done = false;
-        if (command == "minimise")
-            done = windows->minimise(window);
-        else if (command == "restore")
+        bool kept = false;
+        if (command == "minimise") {
+            const tavrel::MinimiseOutcome outcome = windows->minimise(window);
+            done = outcome == tavrel::MinimiseOutcome::minimised;
+            kept = outcome == tavrel::MinimiseOutcome::kept_on_screen;
+        } else if (command == "restore")
             done = windows->restore(window);
         else if (command == "hide")
             done = windows->hide(window);
@@ -40,7 +44,7 @@ int main() {
             continue;
         }
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
-        std::cout << (done ? "ok " : "failed ") << took.count() << std::endl;
+        std::cout << (done ? "ok " : kept ? "kept " : "failed ") << took.count() << std::endl;
     }
     return 0;
 }

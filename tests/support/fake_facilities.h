@@ -80,7 +80,8 @@ class NoTray final : public TrayIcons {
 public:
     const QImage& image() const override { return image_; }
     bool available() override { return false; }
-    std::unique_ptr<TrayIcon> make(const QString&, const QImage&, const QString&, std::vector<TrayMenuItem>) override {
+    std::unique_ptr<TrayIcon> make(const QString&, const QImage&, const QString&, std::vector<TrayMenuItem>,
+                                   std::function<void()>) override {
         return nullptr;
     }
 
@@ -92,7 +93,7 @@ private:
 class NoWindows final : public WindowList {
 public:
     std::vector<ClientWindow> list() override { return {}; }
-    bool minimise(const ClientWindow&) override { return false; }
+    MinimiseOutcome minimise(const ClientWindow&) override { return MinimiseOutcome::failed; }
     bool restore(const ClientWindow&) override { return false; }
     bool hide(const ClientWindow&) override { return false; }
     bool show(const ClientWindow&) override { return false; }

@@ -115,6 +115,11 @@ std::optional<tavrel::ClientWindow> find(tavrel::WindowList& windows, std::uint6
     return std::nullopt;
 }
 
+// Whether a minimise took the window off the screen, as it always does on Windows.
+bool minimises(tavrel::WindowList& windows, const tavrel::ClientWindow& window) {
+    return windows.minimise(window) == tavrel::MinimiseOutcome::minimised;
+}
+
 bool listed_with(tavrel::WindowList& windows, const TestWindow& window, const std::string& title, bool minimised) {
     const auto found = find(windows, window.handle());
     return found && found->title == title && found->minimised == minimised;
@@ -170,7 +175,7 @@ int main() {
 
     const tavrel::ClientWindow target = found ? *found : tavrel::ClientWindow{"Game_Client1", false, client.handle()};
 
-    check(windows->minimise(target), "minimise reports success");
+    check(minimises(*windows, target), "minimise reports success");
     check(listed_with(*windows, client, "Game_Client1", true) && IsIconic(client.hwnd()),
           "after minimise the window is listed as minimised");
     check(windows->restore(target), "restore reports success");
@@ -191,7 +196,7 @@ int main() {
     }
 
     // Hidden while minimised, then shown by its handle: it comes back minimised.
-    check(windows->minimise(target) && windows->hide(target), "minimised window hides");
+    check(minimises(*windows, target) && windows->hide(target), "minimised window hides");
     check(!IsWindowVisible(client.hwnd()) && !find(*windows, client.handle()),
           "a window hidden while minimised is not listed");
     check(windows->show(target) && listed_with(*windows, client, "Game_Client1", true),
@@ -204,7 +209,7 @@ int main() {
     {
         const auto frozen = find(*windows, accented.handle());
         HANDLE release = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        check(frozen && accented.freeze(release) && !windows->minimise(*frozen),
+        check(frozen && accented.freeze(release) && !minimises(*windows, *frozen),
               "minimise of a hung window returns false without hanging");
         SetEvent(release);
         bool iconic = false;
@@ -219,11 +224,11 @@ int main() {
     // Gone windows and handles that never named one.
     client.destroy();
     check(!IsWindow(client.hwnd()), "test window destroyed");
-    check(!windows->minimise(target) && !windows->restore(target) && !windows->hide(target) && !windows->show(target),
+    check(!minimises(*windows, target) && !windows->restore(target) && !windows->hide(target) && !windows->show(target),
           "every action on a destroyed window's handle returns false");
     const tavrel::ClientWindow null_window{"Game_Client1", false, 0};
     const tavrel::ClientWindow bogus_window{"Game_Client1", false, 0x7ffffff0ULL};
-    check(!windows->minimise(null_window) && !windows->show(null_window) && !windows->hide(bogus_window) &&
+    check(!minimises(*windows, null_window) && !windows->show(null_window) && !windows->hide(bogus_window) &&
               !windows->restore(bogus_window),
           "actions on a null or made-up handle return false");
 

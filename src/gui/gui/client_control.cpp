@@ -4,6 +4,7 @@
 #include "core/client_title.h"
 #include "core/line_output.h"
 #include "core/utility.h"
+#include "gui/client_reports.h"
 #include "gui/tray_mode.h"
 #include "platform/facilities.h"
 
@@ -14,9 +15,13 @@ namespace tavrel {
 
 namespace {
 
-void report(LineOutput& output, bool done, const char* success, const char* failure, const ClientWindow& client) {
-    output.write_line(QString::fromLatin1(done ? success : failure) + QString::fromUtf8(client.title) +
-                      QStringLiteral(" window"));
+// Brings a minimised game client's window back, and says so.
+void restore_client(const Facilities& platform, const ClientWindow& client) {
+    ClientReports reports(platform.output);
+    if (platform.windows.restore(client))
+        reports.done(QStringLiteral("Restored"), client);
+    else
+        reports.failed(ClientAction::restore, client);
 }
 
 // The tray mode of `root`, if one was ever begun.
@@ -40,7 +45,7 @@ std::optional<ClientWindow> find_client_window(WindowList& windows, LineOutput& 
             is_client_title(QString::fromUtf8(window.title.data(), static_cast<qsizetype>(window.title.size()))))
             return std::move(window);
     }
-    output.write_line(QStringLiteral("Window not found"));
+    ClientReports(output).not_found(windows.scope());
     return std::nullopt;
 }
 
@@ -49,9 +54,19 @@ void minimize_tavrel_online(const Facilities& platform) {
     if (!client)
         return;
     if (client->minimised)
-        report(platform.output, platform.windows.restore(*client), "Restored ", "Could not restore ", *client);
-    else
-        report(platform.output, platform.windows.minimise(*client), "Minimized ", "Could not minimize ", *client);
+        return restore_client(platform, *client);
+    ClientReports reports(platform.output);
+    switch (platform.windows.minimise(*client)) {
+    case MinimiseOutcome::minimised:
+        reports.done(QStringLiteral("Minimized"), *client);
+        return;
+    case MinimiseOutcome::kept_on_screen:
+        reports.kept_on_screen(*client);
+        return;
+    case MinimiseOutcome::failed:
+        reports.failed(ClientAction::minimise, *client);
+        return;
+    }
 }
 
 void iconify_tavrel_online(const Facilities& platform, QWidget* root) {
@@ -60,10 +75,8 @@ void iconify_tavrel_online(const Facilities& platform, QWidget* root) {
     const std::optional<ClientWindow> client = find_client_window(platform.windows, platform.output);
     if (!client)
         return;
-    if (client->minimised) {
-        report(platform.output, platform.windows.restore(*client), "Restored ", "Could not restore ", *client);
-        return;
-    }
+    if (client->minimised)
+        return restore_client(platform, *client);
     TrayMode::of(platform, root).begin(*client);
 }
 

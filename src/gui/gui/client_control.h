@@ -21,16 +21,18 @@ struct Facilities;
 QImage read_tray_image();
 
 // The first listed window whose whole title is a game client's title, or nothing (after writing "Window not
-// found").
+// found", and the reason in red in the activity log).
 std::optional<ClientWindow> find_client_window(WindowList& windows, LineOutput& output);
 
-// "Minimize Client": minimises the game client's window, or restores it when it is minimised.
+// "Minimize Client": minimises the game client's window, or restores it when it is minimised. A window the desktop
+// kept on the screen is said to be so, not minimised, and counts as not minimised at the next press.
 void minimize_tavrel_online(const Facilities& platform);
 
 // "Hide Client": hides the program's window `root` and the game client's window and shows the tray icon, whose
 // "Open" brings both back. Returns at once; the tray mode lasts until "Open" is picked, or until the notification
 // area has been gone for a few seconds, when both windows come back by themselves. Restores a minimised game client
-// window instead; without a notification area it minimises both windows instead.
+// window instead; without a notification area it minimises both windows instead. A click on the tray icon itself
+// does what "Open" does.
 void iconify_tavrel_online(const Facilities& platform, QWidget* root);
 
 // The "Open" action of the tray mode of `root` that hid `client`: shows both again, removes the tray icon and

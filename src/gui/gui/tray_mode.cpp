@@ -3,6 +3,7 @@
 
 #include "core/global_vars.h"
 #include "core/line_output.h"
+#include "gui/client_reports.h"
 #include "gui/handlers.h"
 #include "platform/tray_icon.h"
 
@@ -40,7 +41,7 @@ void TrayMode::report(bool done, const char* success, const char* failure, const
 
 void TrayMode::minimise_both(const ClientWindow& client) {
     root_->showMinimized();
-    report(platform_.windows.minimise(client), "No system tray: minimized ", "Could not minimize ", client);
+    ClientReports(platform_.output).no_tray(platform_.windows.minimise(client), client);
 }
 
 void TrayMode::begin(const ClientWindow& client) {
@@ -51,13 +52,14 @@ void TrayMode::begin(const ClientWindow& client) {
         minimise_both(client);
         return;
     }
+    // A click on the icon itself opens both windows as "Open" does: some notification areas show no menus.
     std::unique_ptr<TrayIcon> icon =
         platform_.tray.make(QStringLiteral("name"), platform_.tray.image(), Globals::application_name,
-                            {{QStringLiteral("Open"), open_action(client)}});
+                            {{QStringLiteral("Open"), open_action(client)}}, open_action(client));
     root_->hide();
     if (!windows.hide(client)) {
         root_->show();
-        report(false, "", "Could not hide ", client);
+        ClientReports(platform_.output).failed(ClientAction::hide, client);
         return;
     }
     if (!icon->show()) {
@@ -86,7 +88,11 @@ std::function<void()> TrayMode::open_action(const ClientWindow& client) {
         // A stale "Open" (its tray mode already over) does nothing.
         if (!mode || !mode->active() || mode->client_->handle != client.handle)
             return;
-        mode->report(mode->end(mode->root_), "Hidden ", "Could not show ", client);
+        ClientReports reports(mode->platform_.output);
+        if (mode->end(mode->root_))
+            reports.done(QStringLiteral("Hidden"), client);
+        else
+            reports.failed(ClientAction::show, client);
     };
 }
 

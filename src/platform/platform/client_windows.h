@@ -12,8 +12,23 @@ namespace tavrel {
 
 struct ClientWindow {
     std::string title;         // UTF-8
+    // Minimised as the player sees it: taken off the screen by the desktop's minimise. A window that the desktop
+    // marked minimised but still shows (sway has no minimised state) is not.
     bool minimised = false;
     std::uint64_t handle = 0;  // the platform's native handle (an X11 window id, an HWND)
+};
+
+// What came of a request to minimise a window, as the player sees it.
+enum class MinimiseOutcome {
+    minimised,      // the window left the screen
+    kept_on_screen, // it is still on the screen: the desktop has no minimised state, or ignored the request
+    failed,         // the window is gone, or the request could not be made
+};
+
+// What the list could see when it was last made, so that the player can be told why a window was not found.
+struct ListScope {
+    bool display_reached = true; // the window system answered (on X11: an X display could be reached)
+    bool wayland = false;        // a Wayland desktop: only windows of X11 programs, shown through XWayland, are listed
 };
 
 class WindowList {
@@ -22,9 +37,12 @@ public:
     virtual ~WindowList();
     // The desktop's top-level windows in the platform's order; empty when the desktop cannot be reached.
     virtual std::vector<ClientWindow> list() = 0;
-    // Each action asks the platform and then waits, within a short limit, for the window to reach the new state;
-    // false when it did not (the window is gone, the request was refused or ignored).
-    virtual bool minimise(const ClientWindow& window) = 0;
+    // What the last list() could see.
+    virtual ListScope scope() { return {}; }
+    // Each action asks the platform and then waits, within a short limit, for the window to reach the new state.
+    // Minimise tells whether the window left the screen; the others are false when the window did not reach the
+    // state (the window is gone, the request was refused or ignored).
+    virtual MinimiseOutcome minimise(const ClientWindow& window) = 0;
     virtual bool restore(const ClientWindow& window) = 0;
     virtual bool hide(const ClientWindow& window) = 0;
     virtual bool show(const ClientWindow& window) = 0;

@@ -1,4 +1,5 @@
-// The notification-area (tray) icon: made with a name, an image, a hover title and a menu of labelled items.
+// The notification-area (tray) icon: made with a name, an image, a hover title, a menu of labelled items, and what
+// a click on the icon itself does.
 #pragma once
 
 #include <QImage>
@@ -29,11 +30,14 @@ public:
     virtual ~TrayIcons() = default;
     // The image every icon of the program shows, read when the program loaded.
     virtual const QImage& image() const = 0;
-    // Whether the desktop has a notification area to put an icon in right now.
+    // Whether the desktop has a notification area to put an icon in right now; one that came up since the last
+    // look counts.
     virtual bool available() = 0;
-    // A new icon, not yet shown. Destroying it takes it away.
+    // A new icon, not yet shown. Destroying it takes it away. `clicked` is called on the interface thread when the
+    // icon itself is clicked with any button, or double-clicked, and no menu opens for that click (a notification
+    // area that shows no menus, such as swaybar, opens none for the right button either).
     virtual std::unique_ptr<TrayIcon> make(const QString& name, const QImage& image, const QString& title,
-                                           std::vector<TrayMenuItem> menu) = 0;
+                                           std::vector<TrayMenuItem> menu, std::function<void()> clicked) = 0;
 };
 
 // The toolkit's tray icons, each showing `image`.

@@ -159,8 +159,10 @@ public:
         return std::move(enumeration.windows);
     }
 
-    bool minimise(const ClientWindow& window) override {
-        return act(window, SW_MINIMIZE, [](HWND w) { return IsIconic(w) != FALSE; });
+    // On Windows a minimised window always leaves the screen for the taskbar.
+    MinimiseOutcome minimise(const ClientWindow& window) override {
+        return act(window, SW_MINIMIZE, [](HWND w) { return IsIconic(w) != FALSE; }) ? MinimiseOutcome::minimised
+                                                                                    : MinimiseOutcome::failed;
     }
 
     bool restore(const ClientWindow& window) override {
