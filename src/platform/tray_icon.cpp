@@ -14,10 +14,10 @@ namespace {
 
 class SystemTrayIcon final : public TrayIcon {
 public:
-    SystemTrayIcon(const QString& name, const QImage& image, const QString& title, std::vector<TrayMenuItem> items)
+    SystemTrayIcon(const QString& name, const TrayImage& image, const QString& title, std::vector<TrayMenuItem> items)
         : icon_(new QSystemTrayIcon), menu_(new QMenu) {
         icon_->setObjectName(name);
-        icon_->setIcon(QIcon(QPixmap::fromImage(image)));
+        icon_->setIcon(tray_icon_of(image));
         icon_->setToolTip(title);
         for (TrayMenuItem& item : items) {
             QAction* action = menu_->addAction(item.label);
@@ -58,20 +58,27 @@ private:
 
 class SystemTrayIcons final : public TrayIcons {
 public:
-    explicit SystemTrayIcons(QImage image) : image_(std::move(image)) {}
-    const QImage& image() const override { return image_; }
+    explicit SystemTrayIcons(TrayImage image) : image_(std::move(image)) {}
+    const TrayImage& image() const override { return image_; }
     bool available() override { return QSystemTrayIcon::isSystemTrayAvailable(); }
-    std::unique_ptr<TrayIcon> make(const QString& name, const QImage& image, const QString& title,
+    std::unique_ptr<TrayIcon> make(const QString& name, const TrayImage& image, const QString& title,
                                    std::vector<TrayMenuItem> menu) override {
         return std::make_unique<SystemTrayIcon>(name, image, title, std::move(menu));
     }
 
 private:
-    QImage image_;
+    TrayImage image_;
 };
 
 } // namespace
 
-std::unique_ptr<TrayIcons> make_tray_icons(QImage image) { return std::make_unique<SystemTrayIcons>(std::move(image)); }
+QIcon tray_icon_of(const TrayImage& image) {
+    QIcon icon;
+    for (const QImage& frame : image)
+        icon.addPixmap(QPixmap::fromImage(frame));
+    return icon;
+}
+
+std::unique_ptr<TrayIcons> make_tray_icons(TrayImage image) { return std::make_unique<SystemTrayIcons>(std::move(image)); }
 
 } // namespace tavrel

@@ -91,19 +91,19 @@ class FakeTray final : public TrayIcons {
 public:
     struct Made {
         QString name;
-        QImage image;
+        TrayImage image;
         QString title;
         std::vector<TrayMenuItem> menu;
     };
-    QImage tray_image;
+    TrayImage tray_image;
     bool area = true;       // a notification area exists
     bool icon_shows = true; // an icon can be shown in it
     std::vector<Made> made;
     int visible = 0; // icons on show now
 
-    const QImage& image() const override { return tray_image; }
+    const TrayImage& image() const override { return tray_image; }
     bool available() override { return area; }
-    std::unique_ptr<TrayIcon> make(const QString& name, const QImage& image, const QString& title,
+    std::unique_ptr<TrayIcon> make(const QString& name, const TrayImage& image, const QString& title,
                                    std::vector<TrayMenuItem> menu) override {
         made.push_back({name, image, title, std::move(menu)});
         return std::make_unique<Icon>(this);
@@ -154,7 +154,7 @@ struct ClientControlWindow {
         windows_ = FakeWindows{};
         tray_ = FakeTray{};
         tray_.tray_image = read_tray_image();
-        QVERIFY2(!tray_.tray_image.isNull(), "images/clock_old.ico beside the test");
+        QVERIFY2(!tray_.tray_image.isEmpty(), "images/clock_old.ico beside the test");
         fakes_.output.lines.clear();
         root_ = new RootWindow;
         root_->setWindowTitle(main_title());

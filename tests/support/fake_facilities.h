@@ -78,14 +78,14 @@ public:
 // A desktop with no notification area.
 class NoTray final : public TrayIcons {
 public:
-    const QImage& image() const override { return image_; }
+    const TrayImage& image() const override { return image_; }
     bool available() override { return false; }
-    std::unique_ptr<TrayIcon> make(const QString&, const QImage&, const QString&, std::vector<TrayMenuItem>) override {
+    std::unique_ptr<TrayIcon> make(const QString&, const TrayImage&, const QString&, std::vector<TrayMenuItem>) override {
         return nullptr;
     }
 
 private:
-    QImage image_;
+    TrayImage image_;
 };
 
 // A desktop with no windows.
