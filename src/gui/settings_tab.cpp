@@ -3,6 +3,7 @@
 
 #include "core/global_vars.h"
 #include "core/utility.h"
+#include "gui/content_scroll.h"
 #include "gui/handlers.h"
 #include "gui/picture_label.h"
 #include "gui/toolbox.h"
@@ -124,12 +125,14 @@ SettingsTabBuilder::SettingsTabBuilder(const Facilities& platform, QWidget* page
     auto* page_layout = new QVBoxLayout(page);
     page_layout->setContentsMargins(0, 0, 0, 0);
 
-    frame_ = new QWidget(page);
+    frame_ = new QWidget;
     frame_->setObjectName(QStringLiteral("settings_frame"));
     frame_layout_ = new QVBoxLayout(frame_);
     frame_layout_->setContentsMargins(5, 5, 5, 5);
     frame_layout_->setSpacing(0);
-    page_layout->addWidget(frame_);
+    // The tab fills the page; where the window is smaller than the controls need (a tiling desktop's tile), it
+    // scrolls.
+    page_layout->addWidget(new ContentScroll(frame_, page));
 
     upper_block_ = new QWidget(frame_);
     upper_block_->setObjectName(QStringLiteral("settings_frame_1"));
