@@ -113,7 +113,10 @@ void TestStoredSettings::first_start_creates_the_file_and_shows_the_defaults() {
     QVERIFY(!settings_.entry_announce_pre->isEnabled());
     QCOMPARE(settings_.volume_slider->value(), 50.0);
     QCOMPARE(Globals::volume.load(), 50.0);
-    QCOMPARE(root_->size(), QSize(500, 500));
+    // The default size, 500x500, grown where the window's contents ask for more (this window's footer is 508
+    // pixels wide in one row).
+    QCOMPARE(root_->size(), QSize(500, 500).expandedTo(root_->sizeHint()));
+    QCOMPARE(root_->height(), 500);
     QCOMPARE(selection(), QStringList{});
 }
 
