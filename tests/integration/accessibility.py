@@ -21,12 +21,16 @@ SLACK = 60.0  # seconds a query process may take beyond its own wait before it i
 class Accessibility:
     """The AT-SPI queries against process `pid` on the accessibility bus that `env()` leads to."""
 
-    def __init__(self, pid, env):
+    def __init__(self, pid, env, as_user=None):
+        """`as_user`: turns a command into one run as the user whose session bus `env()` leads to (a desktop's
+        session bus takes no other user, root included); None: as this process's user."""
         self.pid = pid
         self.env = env
+        self.as_user = as_user or (lambda argv: argv)
 
     def _query(self, *args, timeout):
-        cp = run([SYSTEM_PYTHON, str(ATSPI_TOOL), *args, "--pid", str(self.pid)], env=self.env(), timeout=timeout)
+        cp = run(self.as_user([SYSTEM_PYTHON, str(ATSPI_TOOL), *args, "--pid", str(self.pid)]), env=self.env(),
+                 timeout=timeout)
         try:
             return json.loads(cp.stdout.decode())
         except json.JSONDecodeError:
@@ -90,6 +94,17 @@ class Accessibility:
         for pruned in prune:
             args += ["--prune", pruned]
         return self._checked(f"reading {role} {name or ''!r}", *args, timeout=wait + SLACK)
+
+    def boxes(self, roles, prune=(), wait=WAIT):
+        """{"window": [x, y, width, height], "objects": [{"role", "name", "box", "shown"}]}: every object of the
+        `roles` in the program's window, its box and the part of it on screen (in the window's box's coordinates;
+        "shown" is None for one that is not on screen), not looking inside objects of the `prune` roles."""
+        args = ["boxes", "--wait", str(wait)]
+        for role in roles:
+            args += ["--role", role]
+        for name in prune:
+            args += ["--prune", name]
+        return self._checked("reading the boxes", *args, timeout=wait + SLACK)
 
     def text(self, role, prefix, prune=(), wait=WAIT):
         """The node (as in `tree`, without children) of the first object of `role` whose text starts with
