@@ -22,8 +22,8 @@ int run(const Facilities& platform);
 // opens the website and returns false: the program is to end.
 bool check_for_updates(DocumentDownloads& documents, MessageBoxes& boxes, Browser& browser);
 
-// The window icon, "images/clock.ico" with every frame it holds (and a "@2x" file beside it, where there is one);
-// throws when the file is missing or is not an ICO image.
+// The window icon, "images/clock.ico" with every frame it holds; throws when the file is missing or is not an ICO
+// image.
 QIcon read_window_icon();
 
 // The window's close handler: the closing line, the game client's window shown again if a tray mode is on, then the
