@@ -12,6 +12,8 @@ namespace tavrel {
 // nothing needs scrolling.
 class ContentScroll final : public QScrollArea {
 public:
+    // `content` complete: the area shows its content as it takes it, and a widget added to the content later stays
+    // hidden, and out of the content's size, until the window is first shown.
     ContentScroll(QWidget* content, QWidget* parent);
     QSize sizeHint() const override;
 

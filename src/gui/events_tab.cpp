@@ -129,7 +129,7 @@ EventFrame build_event_frame(const TabFrames& tab_frames, int pos, const Tooltip
     line_layout->addWidget(separator(line_holder, QFrame::HLine));
     page_layout->addWidget(line_holder);
 
-    auto* table = new QWidget;
+    auto* table = new QWidget(page);
     table->setObjectName(QStringLiteral("event_table"));
     auto* table_layout = new QHBoxLayout(table);
     table_layout->setContentsMargins(5, 0, 5, 0);
@@ -147,6 +147,9 @@ EventFrame build_event_frame(const TabFrames& tab_frames, int pos, const Tooltip
     table_layout->addSpacing(5);
     table_layout->addWidget(right, 0);
     table_layout->addStretch(1);
+    frame.event_data_left = build_column(left, left_rows, left_column_events, false, tooltips);
+    frame.event_data_right = build_column(right, right_rows, right_column_events, true, tooltips);
+
     // Where the window is too small for the two columns (a tiling desktop's tile), they scroll. The table never
     // grows taller than its rows.
     table->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
@@ -155,9 +158,6 @@ EventFrame build_event_frame(const TabFrames& tab_frames, int pos, const Tooltip
     scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
     page_layout->addWidget(scroll, 0);
     page_layout->addStretch(1);
-
-    frame.event_data_left = build_column(left, left_rows, left_column_events, false, tooltips);
-    frame.event_data_right = build_column(right, right_rows, right_column_events, true, tooltips);
     return frame;
 }
 

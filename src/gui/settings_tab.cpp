@@ -125,14 +125,11 @@ SettingsTabBuilder::SettingsTabBuilder(const Facilities& platform, QWidget* page
     auto* page_layout = new QVBoxLayout(page);
     page_layout->setContentsMargins(0, 0, 0, 0);
 
-    frame_ = new QWidget;
+    frame_ = new QWidget(page);
     frame_->setObjectName(QStringLiteral("settings_frame"));
     frame_layout_ = new QVBoxLayout(frame_);
     frame_layout_->setContentsMargins(5, 5, 5, 5);
     frame_layout_->setSpacing(0);
-    // The tab fills the page; where the window is smaller than the controls need (a tiling desktop's tile), it
-    // scrolls.
-    page_layout->addWidget(new ContentScroll(frame_, page));
 
     upper_block_ = new QWidget(frame_);
     upper_block_->setObjectName(QStringLiteral("settings_frame_1"));
@@ -164,6 +161,10 @@ SettingsFrame SettingsTabBuilder::build() {
     lower->addWidget(right, 1);
 
     attach_reactions();
+    // The tab fills the page; where the window is smaller than the controls need (a tiling desktop's tile), it
+    // scrolls.
+    QWidget* page = frame_->parentWidget();
+    page->layout()->addWidget(new ContentScroll(frame_, page));
     return handles_;
 }
 

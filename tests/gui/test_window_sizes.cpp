@@ -77,6 +77,7 @@ private slots:
 
     void no_text_over_text_data();
     void no_text_over_text();
+    void natural_size_before_shown();
 
 private:
     // The text-bearing widgets of the window on screen, with the part of each on screen, outermost first.
@@ -162,6 +163,23 @@ void TestWindowSizes::no_text_over_text() {
     QLabel* last = root_->findChild<QLabel*>(QStringLiteral("countdown Clash of the Gods"));
     scroll->ensureWidgetVisible(last, 0, 0);
     QCOMPARE(visible_rect(last, root_).size(), last->size());
+}
+
+// What the window asks for before it is first shown (start-up opens it at least that large) holds every tab
+// without scrolling.
+void TestWindowSizes::natural_size_before_shown() {
+    root_->resize(root_->sizeHint());
+    root_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(root_));
+    auto* tabs = root_->findChild<QTabWidget*>(QStringLiteral("tab_bar"));
+    for (int tab = 0; tab < tabs->count(); ++tab) {
+        tabs->setCurrentIndex(tab);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        for (auto* scroll : tabs->widget(tab)->findChildren<QScrollArea*>())
+            QVERIFY2(scroll->horizontalScrollBar()->maximum() == 0 && scroll->verticalScrollBar()->maximum() == 0,
+                     qPrintable(tabs->tabText(tab)));
+        check_page(tabs->tabText(tab));
+    }
 }
 
 void TestWindowSizes::check_page(const QString& tab) {
