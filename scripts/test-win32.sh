@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Cross-compiles the Windows window-list backend and its self-test with MinGW-w64 and runs the self-test under
-# Wine on a private virtual display, in a throwaway Wine prefix. Exits with the self-test's status.
+# Cross-compiles the Windows window-list backend and its self-test with MinGW-w64 (the CMake project tests/win32
+# through cmake/mingw-w64-x86_64.cmake) and runs the self-test under Wine on a private virtual display, in a
+# throwaway Wine prefix. Exits with the self-test's status.
 # Usage: scripts/test-win32.sh [build folder]   (default build-win32/)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -11,8 +12,7 @@ script_start=$(date +%s.%N)
 elapsed() { awk -v a="$1" -v b="$(date +%s.%N)" 'BEGIN { printf "%.1f", b - a }'; }
 
 # Tools, installed when missing (as root, or through sudo).
-cxx=x86_64-w64-mingw32-g++-posix
-packages=(g++-mingw-w64-x86-64-posix wine64 xvfb openbox x11-utils)
+packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine64 xvfb openbox x11-utils)
 missing=()
 for p in "${packages[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
@@ -35,13 +35,11 @@ done
 [ -n "$wine" ] || { echo "test-win32: no wine64 binary found" >&2; exit 1; }
 wineserver="$(dirname "$wine")/wineserver"
 
-# Static link, so the program needs no MinGW DLLs; the -posix compiler has std::thread.
-mkdir -p "$out"
+# The toolchain file links statically, so the program needs no MinGW DLLs; its -posix compiler has std::thread.
 build_start=$(date +%s.%N)
-"$cxx" -std=c++20 -O2 -Wall -Wextra -pedantic -Werror -DUNICODE -D_UNICODE -I"$root/src" -static \
-    "$root/src/platform/win32/window_list_win32.cpp" "$root/src/platform/client_windows.cpp" \
-    "$root/tests/win32/window_list_selftest.cpp" \
-    -o "$out/window_list_selftest.exe"
+cmake -S "$root/tests/win32" -B "$out" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+cmake --build "$out"
 echo "test-win32: built $out/window_list_selftest.exe in $(elapsed "$build_start") s"
 
 tmp="$(mktemp -d "${TMPDIR:-/tmp}/tavrel-win32.XXXXXX")"

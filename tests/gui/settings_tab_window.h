@@ -5,6 +5,7 @@
 #include "gui/settings_tab.h"
 #include "gui/tooltip.h"
 #include "support/fake_facilities.h"
+#include "support/shared_state.h"
 
 #include <QComboBox>
 #include <QPoint>
@@ -31,13 +32,14 @@ inline QStringList choices(const QComboBox* box) {
 // tests reach the window and these helpers by name.
 struct SettingsTabWindow {
     void open() {
+        shared_ = std::make_unique<SharedStateGuard>();
         platform_ = std::make_unique<FakePlatform>();
         platform_->speech.publish_voices(voice_names);
         build();
     }
 
     void close() {
-        ToolTip::hide();
+        shared_.reset();
         delete root_;
         root_ = nullptr;
         platform_.reset();
@@ -62,6 +64,7 @@ struct SettingsTabWindow {
     RootWindow* root_ = nullptr;
     TabFrames tab_frames_{};
     SettingsFrame frame_;
+    std::unique_ptr<SharedStateGuard> shared_;
 };
 
 } // namespace tavrel::test

@@ -10,6 +10,7 @@
 #include "gui/tooltip.h"
 #include "gui/window.h"
 #include "support/fake_facilities.h"
+#include "support/shared_state.h"
 #include "support/test_support.h"
 
 #include <QString>
@@ -22,6 +23,7 @@ namespace tavrel::test {
 // tests reach the window and these helpers by name.
 struct ShellWindow {
     void open() {
+        shared_ = std::make_unique<SharedStateGuard>();
         set_zone("UTC");
         fake_now = utc(2024, 5, 1, 10, 0, 0);
         clock::set_source(&read_fake_now);
@@ -35,12 +37,9 @@ struct ShellWindow {
     }
 
     void close() {
-        ToolTip::hide();
+        shared_.reset();
         delete root_;
         root_ = nullptr;
-        Globals::activity_log = nullptr;
-        Globals::server_time_delay = 0;
-        clock::set_source(nullptr);
     }
 
     template <typename T> T* find(const char* name) { return root_->findChild<T*>(QString::fromLatin1(name)); }
@@ -53,6 +52,7 @@ struct ShellWindow {
     RootWindow* root_ = nullptr;
     ObservableText* str_server_time_ = nullptr;
     tavrel::test::LocalZone zone_restorer_; // puts the local zone back when the tests end
+    std::unique_ptr<SharedStateGuard> shared_;
 };
 
 } // namespace tavrel::test

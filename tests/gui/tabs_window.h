@@ -14,6 +14,7 @@
 #include "gui/tooltip.h"
 #include "gui/window.h"
 #include "support/examples.h"
+#include "support/shared_state.h"
 #include "support/test_support.h"
 
 #include <QCheckBox>
@@ -50,6 +51,7 @@ inline const char* const example_schedule = worked_example_schedule;
 // tests reach the window and these helpers by name.
 struct TabsWindow {
     void open() {
+        shared_ = std::make_unique<SharedStateGuard>();
         set_zone("Africa/Lagos");             // UTC+1 all year
         fake_now = utc(2024, 5, 1, 15, 0, 0); // Wednesday 18:00:00 on the server clock
         clock::set_source(&read_fake_now);
@@ -69,17 +71,10 @@ struct TabsWindow {
     }
 
     void close() {
-        // Announcers read the tick states of the window about to be deleted.
-        QVERIFY(announcers.wait(std::chrono::seconds{60}));
-        while (message_queue.take_for(std::chrono::milliseconds{0})) {
-        }
-        ToolTip::hide();
+        // First: announcers read the tick states of the window about to be deleted.
+        shared_.reset();
         delete root_;
         root_ = nullptr;
-        Globals::activity_log = nullptr;
-        EventsTZ::valid_events = {};
-        EventsTZ::event_schedule_cache = nullptr;
-        clock::set_source(nullptr);
     }
 
     EventFrame build_events(const TooltipTexts& tooltips = {}) { return build_event_frame(tab_frames_, 0, tooltips); }
@@ -103,6 +98,7 @@ struct TabsWindow {
     TabFrames tab_frames_{};
     SettingsFrame settings_; // the alert switches the refresh reads; Sound Alerts off unless a test ticks it
     tavrel::test::LocalZone zone_restorer_; // puts the local zone back when the tests end
+    std::unique_ptr<SharedStateGuard> shared_;
 };
 
 } // namespace tavrel::test

@@ -15,6 +15,7 @@
 #include "platform/speech_worker.h"
 #include "support/fake_facilities.h"
 #include "support/fake_speech_host.h"
+#include "support/shared_state.h"
 #include "support/test_support.h"
 
 #include <nlohmann/json.hpp>
@@ -176,10 +177,12 @@ private:
     RootWindow* root_ = nullptr;
     EventFrame events_;
     SettingsFrame settings_;
+    std::unique_ptr<test::SharedStateGuard> shared_;
     QStringList log_lines_;
 };
 
 void TestAlertWeek::init() {
+    shared_ = std::make_unique<test::SharedStateGuard>();
     QFile file(QFINDTESTDATA("../../samples/events.json"));
     QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.errorString()));
     EventsTZ::event_schedule_cache = parse_schedule(file.readAll().toStdString());
@@ -189,8 +192,6 @@ void TestAlertWeek::init() {
     Globals::announcement_start_made = false;
     Globals::announcement_pre_made = false;
     Globals::previous_remaining_time = days{14};
-    while (message_queue.take_for(0ms)) {
-    }
     fake_now = week_begin;
     clock::set_source(&read_fake_now);
     platform_.speech.publish_voices({u"English (America)+Alex"_s});
@@ -208,16 +209,10 @@ void TestAlertWeek::init() {
 }
 
 void TestAlertWeek::cleanup() {
-    // Announcers read the tick states of the window about to be deleted.
-    QVERIFY(announcers.wait(60s));
-    while (message_queue.take_for(0ms)) {
-    }
+    // First: announcers read the tick states of the window about to be deleted.
+    shared_.reset();
     delete root_;
     root_ = nullptr;
-    Globals::activity_log = nullptr;
-    EventsTZ::valid_events = {};
-    EventsTZ::event_schedule_cache = nullptr;
-    clock::set_source(nullptr);
 }
 
 void TestAlertWeek::add_columns() {

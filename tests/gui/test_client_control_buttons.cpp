@@ -1,6 +1,7 @@
 // The footer's "Minimize Client" and "Hide Client" buttons with a fake window list and a fake tray: they act on
 // every press of the left mouse button only, the second of a double click included, and on no key or other button.
 #include "client_control_fixture.h"
+#include "support/shared_state.h"
 #include "core/event.h"
 #include "core/global_vars.h"
 #include "gui/footer.h"
@@ -58,6 +59,7 @@ void TestClientControlButtons::buttons() {
     QFETCH(QString, input);
     QFETCH(QStringList, calls);
     QFETCH(bool, minimised);
+    const test::SharedStateGuard shared;
 
     create_tab_frames(root_);
     Globals::activity_log = create_activity_log(root_);
@@ -89,7 +91,6 @@ void TestClientControlButtons::buttons() {
         QTest::keyClick(target, key);
     }
     QCOMPARE(windows_.calls, calls);
-    Globals::activity_log = nullptr;
 }
 
 QTEST_MAIN(TestClientControlButtons)

@@ -192,7 +192,7 @@ void TestFooter::footer_hover_texts() {
 
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    const QString previous = QDir::currentPath();
+    const test::SharedStateGuard back_to_this_folder;
     QVERIFY(QDir::setCurrent(folder.path()));
     const QString cwd = QDir::toNativeSeparators(QFileInfo(folder.path()).canonicalFilePath());
     text.replace(QStringLiteral("{cwd}"), cwd);
@@ -203,7 +203,6 @@ void TestFooter::footer_hover_texts() {
     const QString shown = popup_text();
     leave(owner);
     const bool closed = !ToolTip::tooltip;
-    QDir::setCurrent(previous);
 
     QCOMPARE(shown, text.isEmpty() ? no_popup : text);
     QVERIFY(closed);

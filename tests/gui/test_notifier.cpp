@@ -8,6 +8,7 @@
 #include "core/global_vars.h"
 #include "platform/desktop_notifier.h"
 #include "support/fake_facilities.h"
+#include "support/shared_state.h"
 
 #include <QSignalSpy>
 #include <QtTest>
@@ -343,6 +344,7 @@ void TestNotifier::no_bus_one_report() {
 // Start-up's connection: an alert speech could not say goes out with the program's name as its summary; the
 // notifier's failure becomes one red line.
 void TestNotifier::unspoken_alerts_reach_the_notifier() {
+    const test::SharedStateGuard shared;
     test::FakeSpeech speech;
     test::FakeNotifier notifier;
     ActivityLog log;
@@ -367,7 +369,6 @@ void TestNotifier::unspoken_alerts_reach_the_notifier() {
     QCOMPARE(lines.count(), 2);
     QVERIFY(lines.at(1).at(0).toString().endsWith(u"] Desktop notifications are available again."_s));
     QCOMPARE(lines.at(1).at(1).toString(), u"black"_s);
-    Globals::activity_log = nullptr;
 }
 
 QTEST_GUILESS_MAIN(TestNotifier)

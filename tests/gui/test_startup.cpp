@@ -1,4 +1,5 @@
 // The version check and the schedule's download, driven through fake HTTP, box and browser facilities.
+#include "app/prefetched_documents.h"
 #include "app/startup.h"
 #include "core/global_vars.h"
 #include "platform/browser.h"
@@ -118,7 +119,7 @@ void TestStartup::version_check() {
     http.response = reply;
     FakeBoxes boxes;
     FakeBrowser browser;
-    DocumentDownloads documents(http);
+    PrefetchedDocuments documents(http);
     reported.clear();
     const bool up_to_date = check_for_updates(documents, boxes, browser);
     QCOMPARE(up_to_date, passes);
@@ -168,7 +169,7 @@ void TestStartup::schedule_fetch() {
     http.response = reply;
     http.failure = failure;
     FakeBoxes boxes;
-    DocumentDownloads documents(http);
+    PrefetchedDocuments documents(http);
     HttpScheduleSource source(documents, boxes);
     reported.clear();
     EventsTZ::event_schedule_cache.reset();

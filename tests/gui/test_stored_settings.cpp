@@ -9,6 +9,7 @@
 #include "gui/settings_tab.h"
 #include "gui/stored_settings.h"
 #include "support/fake_facilities.h"
+#include "support/shared_state.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -69,7 +70,7 @@ private:
     QString quoted_path() const { return QLatin1Char('\'') + config_path_for_messages() + QLatin1Char('\''); }
 
     std::unique_ptr<QTemporaryDir> dir_;
-    QString saved_cwd_;
+    std::unique_ptr<test::SharedStateGuard> shared_;
     std::unique_ptr<test::FakePlatform> platform_;
     RootWindow* root_ = nullptr;
     EventFrame events_;
@@ -77,7 +78,7 @@ private:
 };
 
 void TestStoredSettings::init() {
-    saved_cwd_ = QDir::currentPath();
+    shared_ = std::make_unique<test::SharedStateGuard>();
     dir_ = std::make_unique<QTemporaryDir>();
     QVERIFY(dir_->isValid());
     QVERIFY(QDir::setCurrent(dir_->path()));
@@ -92,12 +93,10 @@ void TestStoredSettings::init() {
 }
 
 void TestStoredSettings::cleanup() {
+    shared_.reset();
     delete root_;
     root_ = nullptr;
-    Globals::activity_log = nullptr;
-    EventsTZ::valid_events = {};
     platform_.reset();
-    QDir::setCurrent(saved_cwd_);
     dir_.reset();
 }
 

@@ -2,6 +2,7 @@
 // the alerts go on during it, and closing during it brings the game client's window back.
 #include "app/startup.h"
 #include "client_control_fixture.h"
+#include "support/shared_state.h"
 #include "core/alerts.h"
 #include "core/announcers.h"
 #include "core/clock.h"
@@ -69,6 +70,7 @@ void TestTrayModeRefreshAndClose::closing_during_tray_mode() {
     QFETCH(QStringList, written);
     QFETCH(QString, state);
     QFETCH(QStringList, calls);
+    const test::SharedStateGuard shared;
     create_tab_frames(root_);
     Globals::activity_log = create_activity_log(root_);
     windows_.listed.push_back({"Game_Client1", false, 1});
@@ -88,13 +90,13 @@ void TestTrayModeRefreshAndClose::closing_during_tray_mode() {
     QCOMPARE(tray_.visible, 0);
     // The program's window goes as closing makes it go.
     QCOMPARE(window_state(root_), QStringLiteral("hidden"));
-    Globals::activity_log = nullptr;
 }
 
 void TestTrayModeRefreshAndClose::refresh_goes_on_during_tray_mode() {
     using tavrel::test::fake_now;
     // The footer clock and the alert trigger on the ticker, as start-up wires them; the fake clock moves while the
     // tray mode is on, and the first event is about to start.
+    const test::SharedStateGuard shared;
     tavrel::test::LocalZone zone(QByteArrayLiteral("UTC"));
     fake_now = tavrel::test::utc(2024, 5, 1, 10, 0, 0);
     clock::set_source(&tavrel::test::read_fake_now);
@@ -129,12 +131,6 @@ void TestTrayModeRefreshAndClose::refresh_goes_on_during_tray_mode() {
     QVERIFY(ticks_in_tray_mode >= 1);
     QVERIFY(log_view->toPlainText().endsWith(QStringLiteral("] Roc has started...")));
     QVERIFY(in_tray_mode());
-
-    announcers.wait(std::chrono::seconds{5});
-    clock::set_source(nullptr);
-    Globals::activity_log = nullptr;
-    Globals::announcement_start_made = false;
-    Globals::previous_remaining_time = std::chrono::days{14};
 }
 
 QTEST_MAIN(TestTrayModeRefreshAndClose)

@@ -9,10 +9,10 @@
 #include "gui/footer.h"
 #include "gui/schedule_tab.h"
 #include "gui/settings_tab.h"
-#include "gui/tooltip.h"
 #include "gui/window.h"
 #include "support/examples.h"
 #include "support/fake_facilities.h"
+#include "support/shared_state.h"
 #include "support/test_support.h"
 
 #include <QAbstractButton>
@@ -28,6 +28,7 @@
 #include <QTest>
 #include <QTextEdit>
 
+#include <memory>
 #include <vector>
 
 using namespace tavrel;
@@ -84,12 +85,14 @@ private:
     std::vector<std::pair<QWidget*, QRect>> shown_texts() const;
     void check_page(const QString& tab);
 
+    std::unique_ptr<test::SharedStateGuard> shared_;
     test::FakePlatform platform_;
     RootWindow* root_ = nullptr;
     test::LocalZone zone_restorer_;
 };
 
 void TestWindowSizes::init() {
+    shared_ = std::make_unique<test::SharedStateGuard>();
     test::set_zone("UTC");
     test::fake_now = test::utc(2024, 5, 1, 10, 0, 0);
     clock::set_source(&test::read_fake_now);
@@ -110,13 +113,10 @@ void TestWindowSizes::init() {
 }
 
 void TestWindowSizes::cleanup() {
-    ToolTip::hide();
+    // The guard first: it waits for announcers, which read the window's tick states.
+    shared_.reset();
     delete root_;
     root_ = nullptr;
-    Globals::activity_log = nullptr;
-    EventsTZ::valid_events = {};
-    EventsTZ::event_schedule_cache = nullptr;
-    clock::set_source(nullptr);
 }
 
 // Sizes a tiling desktop gives: a third and a half of a 1280x800 screen, the smallest tile allowed, and a wide

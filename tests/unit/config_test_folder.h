@@ -5,6 +5,7 @@
 
 #include "core/config_manager.h"
 #include "support/recorded_lines.h"
+#include "support/shared_state.h"
 #include "unit/config_test_events.h"
 
 #include <QByteArray>
@@ -114,7 +115,7 @@ inline QString applied(const StoredSettings& settings, const QString& key) {
 class ConfigFolderTest {
 protected:
     void enter_folder() {
-        original_dir_ = QDir::currentPath();
+        shared_ = std::make_unique<SharedStateGuard>();
         dir_ = std::make_unique<QTemporaryDir>();
         QVERIFY(dir_->isValid());
         QVERIFY(QDir::setCurrent(dir_->path()));
@@ -124,7 +125,7 @@ protected:
 
     void leave_folder() {
         QFile::setPermissions(dir_->path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        QDir::setCurrent(original_dir_);
+        shared_.reset(); // back to the folder the test began in
         dir_.reset();
     }
 
@@ -138,7 +139,7 @@ protected:
     // How messages name the file: the folder as the system reports it, then the file name.
     QString message_path() const { return QFileInfo(dir_->path()).canonicalFilePath() + QStringLiteral("/config.txt"); }
 
-    QString original_dir_;
+    std::unique_ptr<SharedStateGuard> shared_;
     std::unique_ptr<QTemporaryDir> dir_;
     QStringList activity_;
     RecordedLines output_;

@@ -3,6 +3,7 @@
 #include "core/clock.h"
 #include "core/event.h"
 #include "core/global_vars.h"
+#include "support/shared_state.h"
 #include "support/test_support.h"
 
 #include <QtTest>
@@ -61,6 +62,7 @@ class TestClock final : public QObject {
 
 private slots:
     void initTestCase();
+    void init();
     void cleanup();
 
     void clocks_data();
@@ -70,6 +72,9 @@ private slots:
     void systemClockRestored();
     void secondsToDuration_data();
     void secondsToDuration();
+
+private:
+    std::unique_ptr<tavrel::test::SharedStateGuard> shared_;
 };
 
 void TestClock::initTestCase() {
@@ -79,10 +84,9 @@ void TestClock::initTestCase() {
     QCOMPARE(local_offset(sys_days{2024y / July / 15d}), 7200L);
 }
 
-void TestClock::cleanup() {
-    tavrel::clock::set_source(nullptr);
-    tavrel::Globals::server_time_delay = 0;
-}
+void TestClock::init() { shared_ = std::make_unique<tavrel::test::SharedStateGuard>(); }
+
+void TestClock::cleanup() { shared_.reset(); }
 
 void TestClock::clocks_data() {
     QTest::addColumn<QByteArray>("zone");

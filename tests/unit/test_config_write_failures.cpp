@@ -101,7 +101,7 @@ void TestConfigWriteFailures::failed_write_keeps_file() {
     const QByteArray folder = QFile::encodeName(dir_->path());
     auto unmount = qScopeGuard([&] {
         if (full_disk) {
-            QDir::setCurrent(original_dir_);
+            QDir::setCurrent(QDir::rootPath()); // out of the folder, so that it can be unmounted
             ::umount2(folder.constData(), MNT_DETACH);
         }
     });

@@ -18,6 +18,8 @@ Instant now();
 // Replaces the source of "now" (nullptr restores the system clock). Used by tests to set and step time.
 using Source = Instant (*)();
 void set_source(Source source);
+// The source in use (the system clock's when none was set).
+Source source();
 
 } // namespace clock
 

@@ -1,5 +1,5 @@
-// A thread of its own for platform calls that can block for ever (a speech engine's calls, the first connection to
-// the desktop's session bus): whoever hands it a call never waits past a limit of its own, and a thread still
+// A thread of its own for platform calls that can block for ever (the first connection to the desktop's session
+// bus): whoever hands it a call never waits past a limit of its own, and a thread still
 // blocked when its owner goes is given up rather than waited for.
 #pragma once
 

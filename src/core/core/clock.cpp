@@ -27,6 +27,8 @@ Instant clock::now() { return current_source.load(std::memory_order_relaxed)(); 
 
 void clock::set_source(Source source) { current_source.store(source ? source : &system_now); }
 
+clock::Source clock::source() { return current_source.load(); }
+
 std::string_view weekday_name(unsigned monday_based_index) { return names.at(monday_based_index); }
 std::string_view weekday_abbreviation(unsigned monday_based_index) { return abbreviations.at(monday_based_index); }
 

@@ -1,6 +1,7 @@
 // The start-up sequence, its failure guard, the version check and closing.
 #include "startup.h"
 
+#include "app/prefetched_documents.h"
 #include "core/activity_log.h"
 #include "core/clock_check.h"
 #include "core/documents.h"
@@ -89,30 +90,6 @@ QIcon read_window_icon() {
 
 namespace {
 
-struct Shell {
-    RootWindow* root = nullptr;
-    TabFrames tab_frames{};
-};
-
-// Steps 4 to 6: the window, its tab bar and the activity log, hidden until the event loop runs.
-Shell build_shell() {
-    Shell shell;
-    shell.root = step(4, "main window", [] {
-        auto* window = new RootWindow;
-        window->setWindowTitle(Globals::application_name + QStringLiteral(" v") + Globals::application_version);
-        window->setWindowIcon(read_window_icon());
-        window->close_handler = [window] { on_close(window); };
-        window->resize(500, 500);
-        return window;
-    });
-    shell.tab_frames = step(5, "create_tab_frames", [&] { return create_tab_frames(shell.root); });
-    step(6, "create_activity_log", [&] { Globals::activity_log = create_activity_log(shell.root); });
-    // The native window is made now, unmapped: that takes tens of milliseconds, which would otherwise come
-    // after the documents.
-    shell.root->winId();
-    return shell;
-}
-
 // The speech engine lists its voices in the background. Should no engine be able to, start-up fails, also once
 // the window is up: the failure is recorded as start-up's.
 void watch_speech(Speech& speech) {
@@ -145,69 +122,144 @@ void report_speech_trouble(Speech& speech) {
     });
 }
 
-void run_startup(const Facilities& platform) {
+// A box closed because the program was asked to end was not closed by OK: the website then stays shut.
+class UnlessEnding final : public Browser {
+public:
+    explicit UnlessEnding(Browser& browser) : browser_(browser) {}
+    void open(const QString& address) override {
+        if (!run_state.ending)
+            browser_.open(address);
+    }
+
+private:
+    Browser& browser_;
+};
+
+// The start-up sequence: run() takes the steps in order, each a member; what one step makes for later ones is
+// kept here.
+class Startup final {
+public:
+    explicit Startup(const Facilities& platform)
+        : platform_(platform), documents_(platform.http), schedule_source_(documents_, platform.boxes) {}
+
+    void run() {
+        request_documents_and_build_shell();
+        if (!check_version())
+            return;
+        fetch_schedule();
+        read_remote_settings();
+        build_tabs();
+        build_footer_and_apply_settings();
+        add_startup_lines();
+        start_refreshes();
+        start_speaking();
+        run_window();
+        // The loop ended because of a failure found in the background.
+        run_state.check();
+    }
+
+private:
+    void request_documents_and_build_shell();
+    void build_shell();
+    bool check_version();
+    void fetch_schedule();
+    void read_remote_settings();
+    void build_tabs();
+    void build_footer_and_apply_settings();
+    void add_startup_lines();
+    void start_refreshes();
+    void start_speaking();
+    void run_window();
+
+    const Facilities& platform_;
+    PrefetchedDocuments documents_;
+    HttpScheduleSource schedule_source_;
+    RootWindow* root_ = nullptr;
+    TabFrames tab_frames_{};
+    std::exception_ptr shell_failure_;
+    std::shared_ptr<const Schedule> schedule_;
+    RemoteSettings remote_;
+    SecondTicker* ticker_ = nullptr;
+    EventFrame events_;
+    SettingsFrame settings_;
+    ObservableText* server_time_ = nullptr;
+};
+
+void Startup::request_documents_and_build_shell() {
     // The four documents download side by side from here on, while the speech engine, started with the program,
     // lists its voices. Each step below still takes its document in its turn, so the version check decides first
     // and every failure is reported where its step comes.
-    DocumentDownloads documents(platform.http);
-    documents.request_all();
-    watch_speech(platform.speech);
+    documents_.request_all();
+    watch_speech(platform_.speech);
     // The window's shell is built while the documents arrive. It stays hidden, and a failure in it is reported
     // only when its steps come, after the documents' verdicts.
-    Shell shell;
-    std::exception_ptr shell_failure;
     try {
-        shell = build_shell();
+        build_shell();
     } catch (...) {
-        shell_failure = std::current_exception();
+        shell_failure_ = std::current_exception();
     }
+}
 
-    // A box closed because the program was asked to end was not closed by OK: the website then stays shut.
-    class UnlessEnding final : public Browser {
-    public:
-        explicit UnlessEnding(Browser& browser) : browser_(browser) {}
-        void open(const QString& address) override {
-            if (!run_state.ending)
-                browser_.open(address);
-        }
+// Steps 4 to 6: the window, its tab bar and the activity log, hidden until the event loop runs.
+void Startup::build_shell() {
+    root_ = step(4, "main window", [] {
+        auto* window = new RootWindow;
+        window->setWindowTitle(Globals::application_name + QStringLiteral(" v") + Globals::application_version);
+        window->setWindowIcon(read_window_icon());
+        window->close_handler = [window] { on_close(window); };
+        window->resize(500, 500);
+        return window;
+    });
+    tab_frames_ = step(5, "create_tab_frames", [&] { return create_tab_frames(root_); });
+    step(6, "create_activity_log", [&] { Globals::activity_log = create_activity_log(root_); });
+    // The native window is made now, unmapped: that takes tens of milliseconds, which would otherwise come
+    // after the documents.
+    root_->winId();
+}
 
-    private:
-        Browser& browser_;
-    } update_browser(platform.browser);
-    if (!step(1, "check_for_updates", [&] { return check_for_updates(documents, platform.boxes, update_browser); }))
-        return;
+bool Startup::check_version() {
+    UnlessEnding update_browser(platform_.browser);
+    return step(1, "check_for_updates", [&] { return check_for_updates(documents_, platform_.boxes, update_browser); });
+}
 
-    HttpScheduleSource schedule_source(documents, platform.boxes);
-    const std::shared_ptr<const Schedule> schedule = step(2, "get_event_schedule", [&] {
-        auto fetched = EventsTZ::get_event_schedule(schedule_source);
+void Startup::fetch_schedule() {
+    schedule_ = step(2, "get_event_schedule", [&] {
+        auto fetched = EventsTZ::get_event_schedule(schedule_source_);
         if (!fetched)
             throw StartupError("the schedule document could not be obtained from " +
                                document_url(Document::schedule).toStdString());
         return fetched;
     });
+}
 
-    const RemoteSettings remote = step(3, "remote settings", [&] {
-        RemoteSettings settings = parse_remote_settings(documents.fetch(Document::remote_settings).body);
+void Startup::read_remote_settings() {
+    remote_ = step(3, "remote settings", [&] {
+        RemoteSettings settings = parse_remote_settings(documents_.fetch(Document::remote_settings).body);
         Globals::server_time_delay = settings.server_delay;
         return settings;
     });
+}
 
-    if (shell_failure)
-        std::rethrow_exception(shell_failure);
-    RootWindow* const root = shell.root;
-    const TabFrames& tab_frames = shell.tab_frames;
-    auto* ticker = new SecondTicker(root);
-    const EventFrame events =
-        step(7, "create_event_frame", [&] { return create_event_frame(documents, tab_frames, 0); });
-    const SettingsFrame settings =
-        step(8, "create_settings_frame", [&] { return create_settings_frame(platform, root, tab_frames, 1); });
-    step(9, "create_schedule_frame", [&] { create_schedule_frame(tab_frames, 2, *schedule); });
-    ObservableText* str_server_time = step(10, "create_footer", [&] {
-        return create_footer(platform, root, events.event_data_left, events.event_data_right, settings);
+// Steps 7 to 9 in the shell of steps 4 to 6, whose failure is reported first.
+void Startup::build_tabs() {
+    if (shell_failure_)
+        std::rethrow_exception(shell_failure_);
+    ticker_ = new SecondTicker(root_);
+    events_ = step(7, "create_event_frame", [&] { return create_event_frame(documents_, tab_frames_, 0); });
+    settings_ =
+        step(8, "create_settings_frame", [&] { return create_settings_frame(platform_, root_, tab_frames_, 1); });
+    step(9, "create_schedule_frame", [&] { create_schedule_frame(tab_frames_, 2, *schedule_); });
+}
+
+void Startup::build_footer_and_apply_settings() {
+    server_time_ = step(10, "create_footer", [&] {
+        return create_footer(platform_, root_, events_.event_data_left, events_.event_data_right, settings_);
     });
-    step(11, "set_settings", [&] {
-        set_settings(platform.output, events.event_data_left, events.event_data_right, settings, root);
-    });
+    step(11, "set_settings",
+         [&] { set_settings(platform_.output, events_.event_data_left, events_.event_data_right, settings_, root_); });
+}
+
+void Startup::add_startup_lines() {
     step(12, "start-up lines", [&] {
         add_activity(QStringLiteral("Check the corresponding boxes to enable tracking of events."), 0,
                      QStringLiteral("blue"));
@@ -215,41 +267,47 @@ void run_startup(const Facilities& platform) {
                      QStringLiteral("blue"));
         add_activity(QStringLiteral("If there is any problem, please contact me on Discord: Pelmor#0001"), 0,
                      QStringLiteral("blue"));
-        if (const auto disclaimer = disclaimer_line(remote))
+        if (const auto disclaimer = disclaimer_line(remote_))
             add_activity(QString::fromStdString(*disclaimer), 0, QStringLiteral("purple"));
         // Every countdown and alert follows the computer's clock: say so when it is well off the host's.
-        if (const std::optional<Duration> off = schedule_source.clock_difference())
+        if (const std::optional<Duration> off = schedule_source_.clock_difference())
             add_activity(QString::fromStdString(clock_warning_text(*off)), 0, QStringLiteral("red"));
-        report_speech_trouble(platform.speech);
-        notify_unspoken_alerts(platform.speech, platform.notifier);
+        report_speech_trouble(platform_.speech);
+        notify_unspoken_alerts(platform_.speech, platform_.notifier);
     });
-    // The first run of each refresh lies inside the guard; from the next whole second on the ticker runs them,
-    // in this order.
+}
+
+// The first run of each refresh lies inside the guard; from the next whole second on the ticker runs them, in this
+// order.
+void Startup::start_refreshes() {
     step(13, "update_event_frame", [&] {
-        update_event_frame(events.event_data_left, events.event_data_right, events.str_next_events, settings);
-        ticker->add("events refresh", [events, settings] {
+        update_event_frame(events_.event_data_left, events_.event_data_right, events_.str_next_events, settings_);
+        ticker_->add("events refresh", [events = events_, settings = settings_] {
             update_event_frame(events.event_data_left, events.event_data_right, events.str_next_events, settings);
         });
     });
     step(14, "update_footer", [&] {
-        update_footer(str_server_time);
-        ticker->add("server clock refresh", [str_server_time] { update_footer(str_server_time); });
+        update_footer(server_time_);
+        ticker_->add("server clock refresh", [server_time = server_time_] { update_footer(server_time); });
     });
-    // The voice name and volume are read here, on the interface thread, and handed to the worker, which speaks
-    // from now on (once its engine is ready).
-    step(15, "speak_messages", [&] {
-        platform.speech.start_speaking(settings.voice_selected->text(), Globals::volume.load());
-    });
+}
+
+// The voice name and volume are read here, on the interface thread, and handed to the worker, which speaks from
+// now on (once its engine is ready).
+void Startup::start_speaking() {
+    step(15, "speak_messages",
+         [&] { platform_.speech.start_speaking(settings_.voice_selected->text(), Globals::volume.load()); });
+}
+
+void Startup::run_window() {
     step(16, "event loop", [&] {
-        run_state.window = root;
-        root->show();
+        run_state.window = root_;
+        root_->show();
         QApplication::exec();
         run_state.window = nullptr;
         // The loop also ends without closing (a failure found in the background): no game window stays hidden.
-        end_tray_mode_on_exit(root);
+        end_tray_mode_on_exit(root_);
     });
-    // The loop ended because of a failure found in the background.
-    run_state.check();
 }
 
 } // namespace
@@ -306,7 +364,7 @@ int run(const Facilities& platform) {
     });
     std::exception_ptr failure;
     try {
-        in_call("main", [&] { run_startup(platform); });
+        in_call("main", [&] { Startup(platform).run(); });
     } catch (...) {
         failure = std::current_exception();
     }

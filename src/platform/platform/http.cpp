@@ -3,8 +3,6 @@
 
 #include "core/error_log.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -14,7 +12,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <array>
 #include <memory>
 
 namespace tavrel {
@@ -172,11 +169,6 @@ private:
     QString url_;
 };
 
-// How long request_all waits for its requests to leave.
-constexpr qint64 send_wait_limit_ms = 100;
-
-std::size_t index_of(Document document) { return static_cast<std::size_t>(document); }
-
 } // namespace
 
 std::unique_ptr<PendingResponse> HttpClient::send(const QString& url) {
@@ -190,31 +182,6 @@ std::unique_ptr<PendingResponse> QtHttpClient::send(const QString& url) {
 HttpResponse http_get(const QString& url) { return QtPendingResponse(url).wait(); }
 
 std::unique_ptr<HttpClient> make_http_client() { return std::make_unique<QtHttpClient>(); }
-
-void DocumentDownloads::request_all() {
-    for (const Document document : all_documents)
-        requested_[index_of(document)] = client_.send(document_url(document));
-    // Qt's network thread needs this thread's event loop twice before a request leaves: to take the request, and
-    // at the end of each TLS handshake. Start-up then has work for this thread while the answers are on their
-    // way, so the requests are seen out first, within a short limit (a slow host is not waited for here).
-    QElapsedTimer waited;
-    waited.start();
-    QTimer wake; // ends each wait below within a few milliseconds
-    wake.start(5);
-    const auto all_out = [this] {
-        return std::all_of(requested_.begin(), requested_.end(),
-                           [](const auto& pending) { return !pending || pending->out(); });
-    };
-    do {
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents | QEventLoop::WaitForMoreEvents);
-    } while (!all_out() && waited.elapsed() < send_wait_limit_ms);
-}
-
-HttpResponse DocumentDownloads::take(Document document) {
-    if (std::unique_ptr<PendingResponse> pending = std::move(requested_[index_of(document)]))
-        return pending->wait();
-    return client_.get(document_url(document));
-}
 
 HttpResponse DocumentDownloads::fetch(Document document) {
     return in_call("fetch " + document_url(document).toStdString(), [&] { return take(document); });

@@ -54,8 +54,8 @@ int main(int argc, char** argv) {
     // end nor be destroyed under, which crashes at exit.
     std::cout.flush();
     std::cerr.flush();
-    // Our own streams only: flushing every stream would wait on the lock of a stream that a library thread
-    // holds while it blocks (the speech engine's connection does).
+    // Our own streams only: flushing every stream would wait on the lock of a stream that a library thread may
+    // hold while it blocks.
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(status);

@@ -8,7 +8,6 @@
 #include <QByteArray>
 #include <QString>
 
-#include <array>
 #include <memory>
 #include <stdexcept>
 
@@ -66,23 +65,15 @@ public:
 // The real client: Qt Network with the system's certificate store.
 std::unique_ptr<HttpClient> make_http_client();
 
-// The four documents of start-up, requested at once so that they download side by side; each is then taken when
-// its turn comes.
-class DocumentDownloads final {
+// The four documents of start-up as its steps read them: each step takes its document's response in its turn.
+// How and when the documents are requested is start-up's choice.
+class DocumentDownloads {
 public:
-    explicit DocumentDownloads(HttpClient& client) : client_(client) {}
-
-    // Sends the requests for all four documents and returns once they have left (or after a short limit).
-    void request_all();
-    // The document's response: the one requested by request_all when there is one (once), otherwise a request
-    // sent now. Throws FetchError when none comes.
-    HttpResponse take(Document document);
+    virtual ~DocumentDownloads() = default;
+    // The document's response. Throws FetchError when none comes.
+    virtual HttpResponse take(Document document) = 0;
     // take, with a failure that names the address in its chain of calls.
     HttpResponse fetch(Document document);
-
-private:
-    HttpClient& client_;
-    std::array<std::unique_ptr<PendingResponse>, all_documents.size()> requested_;
 };
 
 } // namespace tavrel

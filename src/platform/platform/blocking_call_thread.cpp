@@ -48,9 +48,8 @@ BlockingCallThread::~BlockingCallThread() {
         thread_.join();
         return;
     }
-    // The thread is stuck inside a platform call (speech-dispatcher can block for ever in its constructor, in
-    // speaking or in stopping; a session bus can take a connection and never answer), and nothing can interrupt it
-    // there. It is let go: it holds its own share of the state and ends by itself should the call ever return.
+    // The thread is stuck inside a platform call (a session bus can take a connection and never answer), and
+    // nothing can interrupt it there. It is let go: it holds its own share of the state and ends by itself should the call ever return.
     // This is the one place such a thread is given up.
     thread_.detach();
 }
