@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Draws the program's three pictures and writes them next to this script.
 
-    clock.ico      window icon: a blue wall clock (16, 32, 48 and 256 pixels)
-    clock_old.ico  tray icon: a brass twin-bell alarm clock (16, 32 and 48 pixels)
+    clock.ico      window icon: a blue wall clock (16 to 256 pixels, CLOCK_SIZES)
+    clock_old.ico  tray icon: a brass twin-bell alarm clock (16 to 96 pixels, TRAY_SIZES)
     donation.png   a steaming coffee cup, 120 x 120 pixels
+    donation@2x.png
+                   the same cup drawn at 240 x 240 pixels, for screens of two device pixels per pixel
     icon-48.png, icon-256.png, icon.svg
                    the window icon's clock for the desktop's menu (48 and 256 pixels, and scalable)
 
@@ -23,6 +25,12 @@ from drawing import (Canvas, capsule, circle, ellipse, grow, half_plane, interse
 from image_files import ico_bytes, png_bytes
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+
+# Each icon is drawn afresh at every size it comes in, so that a desktop asking for one of these sizes, also at
+# twice the pixels on a screen of scale 2 (a 16-pixel title-bar icon takes 32, a 22-pixel tray icon 44), gets a
+# picture drawn for it rather than one scaled up from a smaller size.
+CLOCK_SIZES = (16, 24, 32, 48, 64, 96, 128, 256)
+TRAY_SIZES = (16, 22, 24, 32, 44, 48, 64, 96)
 
 # --------------------------------------------------------------------------
 # Pictures
@@ -250,9 +258,11 @@ def write(name, data):
 
 
 def main():
-    write("clock.ico", ico_bytes([(n, draw_clock(n)) for n in (16, 32, 48, 256)]))
-    write("clock_old.ico", ico_bytes([(n, draw_old_clock(n)) for n in (16, 32, 48)]))
+    write("clock.ico", ico_bytes([(n, draw_clock(n)) for n in CLOCK_SIZES]))
+    write("clock_old.ico", ico_bytes([(n, draw_old_clock(n)) for n in TRAY_SIZES]))
     write("donation.png", png_bytes(draw_coffee(120)))
+    # Qt's name for the picture at twice the pixels: the program picks it on a screen of scale 2.
+    write("donation@2x.png", png_bytes(draw_coffee(240)))
     # The desktop's menu icon of the installed program: the window icon's clock.
     write("icon-48.png", png_bytes(draw_clock(48)))
     write("icon-256.png", png_bytes(draw_clock(256)))

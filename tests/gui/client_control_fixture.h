@@ -106,20 +106,20 @@ class FakeTray final : public TrayIcons {
 public:
     struct Made {
         QString name;
-        QImage image;
+        TrayImage image;
         QString title;
         std::vector<TrayMenuItem> menu;
         std::function<void()> clicked;
     };
-    QImage tray_image;
+    TrayImage tray_image;
     bool area = true;       // a notification area exists
     bool icon_shows = true; // an icon can be shown in it
     std::vector<Made> made;
     int visible = 0; // icons on show now
 
-    const QImage& image() const override { return tray_image; }
+    const TrayImage& image() const override { return tray_image; }
     bool available() override { return area; }
-    std::unique_ptr<TrayIcon> make(const QString& name, const QImage& image, const QString& title,
+    std::unique_ptr<TrayIcon> make(const QString& name, const TrayImage& image, const QString& title,
                                    std::vector<TrayMenuItem> menu, std::function<void()> clicked) override {
         made.push_back({name, image, title, std::move(menu), std::move(clicked)});
         return std::make_unique<Icon>(this);
@@ -179,7 +179,7 @@ struct ClientControlWindow {
         windows_ = FakeWindows{};
         tray_ = FakeTray{};
         tray_.tray_image = read_tray_image();
-        QVERIFY2(!tray_.tray_image.isNull(), "images/clock_old.ico beside the test");
+        QVERIFY2(!tray_.tray_image.isEmpty(), "images/clock_old.ico beside the test");
         fakes_.output.lines.clear();
         activity_.clear();
         log_ = new ActivityLog;

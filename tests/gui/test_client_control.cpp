@@ -280,7 +280,7 @@ void TestClientControl::tray_icon_made_as_specified() {
     const FakeTray::Made& icon = tray_.made.front();
     QCOMPARE(icon.name, QStringLiteral("name"));
     QCOMPARE(icon.title, QStringLiteral("Tavrel Events"));
-    QVERIFY(!icon.image.isNull());
+    QVERIFY(!icon.image.isEmpty());
     QCOMPARE(icon.image, read_tray_image());
     QCOMPARE(icon.menu.size(), std::size_t{1});
     QCOMPARE(icon.menu.front().label, QStringLiteral("Open"));

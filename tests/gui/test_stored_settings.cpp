@@ -112,7 +112,9 @@ void TestStoredSettings::first_start_creates_the_file_and_shows_the_defaults() {
     QVERIFY(!settings_.entry_announce_pre->isEnabled());
     QCOMPARE(settings_.volume_slider->value(), 50.0);
     QCOMPARE(Globals::volume.load(), 50.0);
-    QCOMPARE(root_->size(), QSize(500, 500));
+    // The default size, 500x500, widened to the two event columns, which ask for more.
+    QVERIFY(root_->sizeHint().width() > 500);
+    QCOMPARE(root_->size(), QSize(root_->sizeHint().width(), 500));
     QCOMPARE(selection(), QStringList{});
 }
 
@@ -120,7 +122,7 @@ void TestStoredSettings::stored_values_reach_the_controls() {
     write_file(QStringLiteral("config.txt"),
                R"({"Sound Alerts": true, "Voice Name": "Fran\u00e7ais+Zo\u00e9", "Announce Start": true,
                    "Announce Pre": 1, "Announce Pre Time": "0120", "Alert Volume": 150,
-                   "Window Size": "640x480+30+40", "Roc": true, "Daily Reset": 1, "Tavrels Clash": true,
+                   "Window Size": "640x500+30+40", "Roc": true, "Daily Reset": 1, "Tavrels Clash": true,
                    "Medusa": false})");
     apply();
     QVERIFY(settings_.bool_soundalert->get());
@@ -132,7 +134,7 @@ void TestStoredSettings::stored_values_reach_the_controls() {
     QCOMPARE(settings_.entry_announce_pre->text(), QStringLiteral("0120"));
     QCOMPARE(settings_.volume_slider->value(), 100.0);
     QCOMPARE(Globals::volume.load(), 100.0);
-    QCOMPARE(root_->size(), QSize(640, 480));
+    QCOMPARE(root_->size(), QSize(640, 500));
     QCOMPARE(root_->pos(), QPoint(30, 40));
     QVERIFY(log_lines().constLast().endsWith(QStringLiteral("Config loaded: ") + quoted_path()));
     QCOMPARE(platform_->output.lines, QStringList());

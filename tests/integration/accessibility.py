@@ -94,6 +94,17 @@ class Accessibility:
             args += ["--prune", pruned]
         return self._checked(f"reading {role} {name or ''!r}", *args, timeout=wait + SLACK)
 
+    def boxes(self, roles, prune=(), wait=WAIT):
+        """{"window": [x, y, width, height], "objects": [{"role", "name", "box", "shown"}]}: every object of the
+        `roles` in the program's window, its box and the part of it on screen (in the window's box's coordinates;
+        "shown" is None for one that is not on screen), not looking inside objects of the `prune` roles."""
+        args = ["boxes", "--wait", str(wait)]
+        for role in roles:
+            args += ["--role", role]
+        for name in prune:
+            args += ["--prune", name]
+        return self._checked("reading the boxes", *args, timeout=wait + SLACK)
+
     def text(self, role, prefix, prune=(), wait=WAIT):
         """The node (as in `tree`, without children) of the first object of `role` whose text starts with
         `prefix`, not looking inside objects of the `prune` roles."""

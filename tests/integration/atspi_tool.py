@@ -14,6 +14,7 @@ and describing objects is in atspi_objects.py beside it.
     atspi_tool.py act    --pid PID --role ROLE --name NAME [--action NAME] [--wait S]
     atspi_tool.py text   --pid PID --role ROLE --prefix TEXT [--prune ROLE...] [--wait S]
     atspi_tool.py read   --pid PID --role ROLE [--name NAME] [--prune ROLE...] [--wait S]
+    atspi_tool.py boxes  --pid PID --role ROLE... [--prune ROLE...] [--wait S]
 """
 import argparse
 import json
@@ -230,6 +231,60 @@ def cmd_read(args):
     return out
 
 
+def cmd_boxes(args):
+    """Where the objects of the --role roles lie (window coordinates, which Qt on X11 gives as screen coordinates),
+    and the part of each that is on screen: its box cut by every ancestor's, the window's included (a scroll pane
+    cuts what is scrolled away), empty when it is not showing. One entry per object: {"role", "name", "box": [x, y, w, h], "shown": [x, y, w, h] or None}; also
+    "window": the window's own box. Objects of the --prune roles are not looked into."""
+    app = find_app(args.pid, args.wait)
+    if app is None:
+        return {"error": "application not found"}
+    roles = set(args.role)
+    prune = set(args.prune or [])
+    out = []
+    budget = [MAX_NODES]
+
+    def extents(acc):
+        box = Atspi.Component.get_extents(acc, Atspi.CoordType.WINDOW)
+        return [box.x, box.y, box.width, box.height]
+
+    def cut(a, b):
+        if a is None or b is None:
+            return None
+        x1, y1 = max(a[0], b[0]), max(a[1], b[1])
+        x2, y2 = min(a[0] + a[2], b[0] + b[2]), min(a[1] + a[3], b[1] + b[3])
+        return [x1, y1, x2 - x1, y2 - y1] if x2 > x1 and y2 > y1 else None
+
+    def walk(acc, clip):
+        budget[0] -= 1
+        if budget[0] < 0:
+            return
+        box = extents(acc)
+        showing = acc.get_state_set().contains(Atspi.StateType.SHOWING)
+        shown = cut(box, clip) if showing else None
+        role = acc.get_role_name()
+        if role in roles:
+            out.append({"role": role, "name": acc.get_name() or "", "box": box, "shown": shown})
+        if role in prune:
+            return
+        for i in range(acc.get_child_count()):
+            child = acc.get_child_at_index(i)
+            if child is not None:
+                walk(child, shown)
+
+    windows = []
+    for i in range(app.get_child_count()):
+        window = app.get_child_at_index(i)
+        if window is None or not window.get_state_set().contains(Atspi.StateType.SHOWING):
+            continue
+        box = extents(window)
+        windows.append(box)
+        walk(window, box)
+    if not windows:
+        return {"error": "no window on screen"}
+    return {"window": windows[0], "objects": out}
+
+
 def main(argv):
     p = argparse.ArgumentParser()
     sub = p.add_subparsers(dest="cmd", required=True)
@@ -272,6 +327,11 @@ def main(argv):
     x.add_argument("--name")
     x.add_argument("--prune", action="append")
     x.add_argument("--wait", type=float, default=10)
+    x = sub.add_parser("boxes")
+    x.add_argument("--pid", type=int, required=True)
+    x.add_argument("--role", action="append", required=True)
+    x.add_argument("--prune", action="append")
+    x.add_argument("--wait", type=float, default=10)
     x = sub.add_parser("text")
     x.add_argument("--pid", type=int, required=True)
     x.add_argument("--role", required=True)
@@ -281,7 +341,7 @@ def main(argv):
     args = p.parse_args(argv)
     result = {"tree": cmd_tree, "press": cmd_press, "sample": cmd_sample, "rows": cmd_rows,
               "sample-rows": cmd_sample_rows, "extents": cmd_extents, "act": cmd_act,
-              "text": cmd_text, "read": cmd_read}[args.cmd](args)
+              "text": cmd_text, "read": cmd_read, "boxes": cmd_boxes}[args.cmd](args)
     json.dump(result, sys.stdout)
     return 1 if "error" in result else 0
 

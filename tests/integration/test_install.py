@@ -57,6 +57,7 @@ class InstallTest(unittest.TestCase):
             "share/tavrel-events/images/clock.ico": None,
             "share/tavrel-events/images/clock_old.ico": None,
             "share/tavrel-events/images/donation.png": (120, 120),
+            "share/tavrel-events/images/donation@2x.png": (240, 240),
             f"share/applications/{DESKTOP_ID}.desktop": None,
             f"share/metainfo/{DESKTOP_ID}.metainfo.xml": None,
             f"share/icons/hicolor/48x48/apps/{DESKTOP_ID}.png": (48, 48),

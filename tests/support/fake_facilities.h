@@ -78,15 +78,15 @@ public:
 // A desktop with no notification area.
 class NoTray final : public TrayIcons {
 public:
-    const QImage& image() const override { return image_; }
+    const TrayImage& image() const override { return image_; }
     bool available() override { return false; }
-    std::unique_ptr<TrayIcon> make(const QString&, const QImage&, const QString&, std::vector<TrayMenuItem>,
+    std::unique_ptr<TrayIcon> make(const QString&, const TrayImage&, const QString&, std::vector<TrayMenuItem>,
                                    std::function<void()>) override {
         return nullptr;
     }
 
 private:
-    QImage image_;
+    TrayImage image_;
 };
 
 // A desktop with no windows.

@@ -30,11 +30,11 @@ int main(int argc, char** argv) {
     QApplication::setQuitOnLastWindowClosed(false);
 
     int status = 1;
-    QImage tray_image;
+    tavrel::TrayImage tray_image;
     // Started from the menu, the working folder becomes the program's own settings folder first.
     if (!tavrel::enter_settings_folder_when_started_from_menu(QApplication::arguments())) {
         // Said on standard error and in a box.
-    } else if (tray_image = tavrel::read_tray_image(); tray_image.isNull()) {
+    } else if (tray_image = tavrel::read_tray_image(); tray_image.isEmpty()) {
         // Load: the shared state takes its initial values with the program; the tray image is read now, and the
         // program cannot run without it. This happens before the error log's guard and writes no record.
         std::fprintf(stderr, "tavrel-events: cannot read %s; reinstall the program.\n",

@@ -74,8 +74,11 @@ template <typename Body> decltype(auto) step(int number, const char* name, Body&
 // returns and the program ends through its one way out.
 void leave_event_loops() { QCoreApplication::exit(0); }
 
-// The window icon: the file must exist and be an ICO image.
+} // namespace
+
 QIcon read_window_icon() {
+    // The file must exist and be an ICO image; the icon then holds each of its frames, so that the desktop finds
+    // one drawn for the size it shows, at scale 1 or 2.
     const QString path = get_resource_path(Globals::application_icon);
     QImageReader reader(path, "ico");
     reader.setAutoDetectImageFormat(false);
@@ -84,6 +87,8 @@ QIcon read_window_icon() {
                            reader.errorString().toStdString() + ")");
     return QIcon(path);
 }
+
+namespace {
 
 // The speech engine lists its voices in the background. Should no engine be able to, start-up fails, also once
 // the window is up: the failure is recorded as start-up's.

@@ -1,6 +1,8 @@
 // Start-up, the version check and closing.
 #pragma once
 
+#include <QIcon>
+
 namespace tavrel {
 
 class DocumentDownloads;
@@ -19,6 +21,10 @@ int run(const Facilities& platform);
 // True when the version document's text equals the program's version; otherwise shows the update notice,
 // opens the website and returns false: the program is to end.
 bool check_for_updates(DocumentDownloads& documents, MessageBoxes& boxes, Browser& browser);
+
+// The window icon, "images/clock.ico" with every frame it holds; throws when the file is missing or is not an ICO
+// image.
+QIcon read_window_icon();
 
 // The window's close handler: the closing line, the game client's window shown again if a tray mode is on, then the
 // window goes and the event loop ends.

@@ -31,10 +31,20 @@ TrayMode* existing_tray_mode(QWidget* root) {
 
 } // namespace
 
-QImage read_tray_image() {
+TrayImage read_tray_image() {
     QImageReader reader(get_resource_path(QStringLiteral("images/clock_old.ico")), "ico");
     reader.setAutoDetectImageFormat(false);
-    return reader.read();
+    // An ICO file lists at most 65535 frames; a frame that cannot be read makes the whole file unreadable.
+    TrayImage frames;
+    for (int i = 0; i < reader.imageCount(); ++i) {
+        if (!reader.jumpToImage(i))
+            return {};
+        QImage frame = reader.read();
+        if (frame.isNull())
+            return {};
+        frames.push_back(std::move(frame));
+    }
+    return frames;
 }
 
 std::optional<ClientWindow> find_client_window(WindowList& windows, LineOutput& output) {

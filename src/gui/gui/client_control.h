@@ -3,8 +3,8 @@
 #pragma once
 
 #include "platform/client_windows.h"
+#include "platform/tray_icon.h"
 
-#include <QImage>
 #include <QString>
 
 #include <functional>
@@ -17,8 +17,9 @@ namespace tavrel {
 class LineOutput;
 struct Facilities;
 
-// Reads "images/clock_old.ico" from the resource directory; a null image when it is missing or unreadable.
-QImage read_tray_image();
+// Reads every frame of "images/clock_old.ico" from the resource directory; no frames when it is missing or
+// unreadable.
+TrayImage read_tray_image();
 
 // The first listed window whose whole title is a game client's title, or nothing (after writing "Window not
 // found", and the reason in red in the activity log).

@@ -5,6 +5,7 @@
 #include "core/event.h"
 #include "core/remote_documents.h"
 #include "gui/alert_trigger.h"
+#include "gui/content_scroll.h"
 #include "gui/handlers.h"
 #include "gui/live_label.h"
 #include "gui/toolbox.h"
@@ -129,6 +130,7 @@ EventFrame build_event_frame(const TabFrames& tab_frames, int pos, const Tooltip
     page_layout->addWidget(line_holder);
 
     auto* table = new QWidget(page);
+    table->setObjectName(QStringLiteral("event_table"));
     auto* table_layout = new QHBoxLayout(table);
     table_layout->setContentsMargins(5, 0, 5, 0);
     table_layout->setSpacing(0);
@@ -145,11 +147,17 @@ EventFrame build_event_frame(const TabFrames& tab_frames, int pos, const Tooltip
     table_layout->addSpacing(5);
     table_layout->addWidget(right, 0);
     table_layout->addStretch(1);
-    page_layout->addWidget(table, 0);
-    page_layout->addStretch(1);
-
     frame.event_data_left = build_column(left, left_rows, left_column_events, false, tooltips);
     frame.event_data_right = build_column(right, right_rows, right_column_events, true, tooltips);
+
+    // Where the window is too small for the two columns (a tiling desktop's tile), they scroll. The table never
+    // grows taller than its rows.
+    table->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    auto* scroll = new ContentScroll(table, page);
+    scroll->setObjectName(QStringLiteral("event_scroll"));
+    scroll->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+    page_layout->addWidget(scroll, 0);
+    page_layout->addStretch(1);
     return frame;
 }
 

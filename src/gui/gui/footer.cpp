@@ -37,8 +37,9 @@ QString signature_hover_text() {
 }
 
 // Lays its widgets side by side, each at its natural width plus an equal share of the width left over (a box
-// layout would make equal stretch factors give equal widths instead). Short of room, each gives up an equal
-// share down to its minimum.
+// layout would make equal stretch factors give equal widths instead). Where the row is narrower than their natural
+// widths (a tiling desktop's narrow tile), they wrap: each row takes as many as fit in turn, at least one, and
+// shares its own leftover the same way; a widget alone in a row narrower than it gives up width down to its minimum.
 class ShareExtraRow final : public QLayout {
 public:
     explicit ShareExtraRow(QWidget* parent) : QLayout(parent) { setSpacing(0); }
@@ -60,45 +61,75 @@ public:
         return item;
     }
     Qt::Orientations expandingDirections() const override { return Qt::Horizontal; }
-    QSize sizeHint() const override { return total([](const QLayoutItem* item) { return item->sizeHint(); }); }
-    QSize minimumSize() const override {
-        return total([](const QLayoutItem* item) { return item->minimumSize(); });
+    // One row at the natural widths.
+    QSize sizeHint() const override {
+        int width = 0, height = 0;
+        for (const QLayoutItem* item : items_) {
+            width += item->sizeHint().width();
+            height = std::max(height, item->sizeHint().height());
+        }
+        return QSize(width, height).grownBy(contentsMargins());
     }
-
+    // As narrow as the widest item's minimum, and then as high as the rows it wraps into there.
+    QSize minimumSize() const override {
+        int width = 0;
+        for (const QLayoutItem* item : items_)
+            width = std::max(width, item->minimumSize().width());
+        width += contentsMargins().left() + contentsMargins().right();
+        return {width, heightForWidth(width)};
+    }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const QMargins margins = contentsMargins();
+        return place(QRect(0, 0, width - margins.left() - margins.right(), 0), false) + margins.top() +
+               margins.bottom();
+    }
     void setGeometry(const QRect& rect) override {
         QLayout::setGeometry(rect);
-        const QRect area = contentsRect();
-        if (items_.empty())
-            return;
-        int natural = 0;
-        for (const QLayoutItem* item : items_)
-            natural += item->sizeHint().width();
-        const int n = count();
-        const int leftover = area.width() - natural;
-        int x = area.x();
+        place(contentsRect(), true);
+    }
+
+private:
+    // The rows in `area`'s width from its top, placing the items when `apply`; returns the height they take.
+    int place(const QRect& area, bool apply) const {
+        int y = area.y();
+        for (std::size_t first = 0; first < items_.size();) {
+            // As many as fit at their natural widths, at least one.
+            std::size_t end = first + 1;
+            int natural = items_[first]->sizeHint().width();
+            while (end < items_.size() && natural + items_[end]->sizeHint().width() <= area.width())
+                natural += items_[end++]->sizeHint().width();
+            int height = 0;
+            for (std::size_t i = first; i < end; ++i)
+                height = std::max(height, items_[i]->sizeHint().height());
+            // The last row reaches down to the bottom of the area.
+            if (end == items_.size())
+                height = std::max(height, area.bottom() + 1 - y);
+            if (apply)
+                place_row(first, end, natural, QRect(area.x(), y, area.width(), height));
+            y += height + (end < items_.size() ? row_spacing : 0);
+            first = end;
+        }
+        return y - area.y();
+    }
+
+    void place_row(std::size_t first, std::size_t end, int natural, const QRect& row) const {
+        const int n = static_cast<int>(end - first);
+        const int leftover = row.width() - natural;
+        int x = row.x();
         for (int i = 0; i < n; ++i) {
-            QLayoutItem* item = items_[static_cast<std::size_t>(i)];
+            QLayoutItem* item = items_[first + static_cast<std::size_t>(i)];
             // Whole pixels: the first columns take one more where the leftover does not divide evenly.
             const int share = leftover / n + (i < leftover % n ? 1 : 0);
             int width = std::max(item->minimumSize().width(), item->sizeHint().width() + share);
             if (i == n - 1)
-                width = std::max(item->minimumSize().width(), area.right() + 1 - x);
-            item->setGeometry(QRect(x, area.y(), width, area.height()));
+                width = std::max(item->minimumSize().width(), row.right() + 1 - x);
+            item->setGeometry(QRect(x, row.y(), width, row.height()));
             x += width;
         }
     }
 
-private:
-    template <typename Size> QSize total(Size size) const {
-        int width = 0, height = 0;
-        for (const QLayoutItem* item : items_) {
-            width += size(item).width();
-            height = std::max(height, size(item).height());
-        }
-        const QMargins margins = contentsMargins();
-        return {width + margins.left() + margins.right(), height + margins.top() + margins.bottom()};
-    }
-
+    static constexpr int row_spacing = 5;
     std::vector<QLayoutItem*> items_;
 };
 

@@ -3,7 +3,6 @@
 
 #include "core/documents.h"
 
-#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -18,6 +17,20 @@ QString schedule_header() {
            document_url(Document::schedule) + QStringLiteral("\n\n");
 }
 
+namespace {
+
+// The schedule's text area: ten lines high when first laid out; where the window is smaller (a tiling desktop's
+// tile), it is lower and scrolls its text.
+class ScheduleText final : public QPlainTextEdit {
+public:
+    explicit ScheduleText(QWidget* parent) : QPlainTextEdit(parent) {}
+    QSize sizeHint() const override {
+        return {QPlainTextEdit::sizeHint().width(), fontMetrics().lineSpacing() * 10 + 2 * frameWidth()};
+    }
+};
+
+} // namespace
+
 QWidget* create_schedule_frame(const TabFrames& tab_frames, int pos, const Schedule& schedule) {
     QWidget* page = tab_frames.at(static_cast<std::size_t>(pos));
     auto* page_layout = new QHBoxLayout(page);
@@ -28,7 +41,7 @@ QWidget* create_schedule_frame(const TabFrames& tab_frames, int pos, const Sched
     layout->setContentsMargins(10, 5, 10, 5);
     page_layout->addWidget(frame);
 
-    auto* text = new QPlainTextEdit(frame);
+    auto* text = new ScheduleText(frame);
     text->setObjectName(QStringLiteral("schedule_text"));
     text->setAccessibleName(QStringLiteral("Event schedule"));
     text->setStyleSheet(QStringLiteral("QPlainTextEdit { background: black; color: white; }"));
@@ -36,7 +49,6 @@ QWidget* create_schedule_frame(const TabFrames& tab_frames, int pos, const Sched
     font.setPointSize(10);
     text->setFont(font);
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    text->setMinimumHeight(QFontMetrics(font).lineSpacing() * 10 + 2 * text->frameWidth());
     layout->addWidget(text);
 
     // Plain text throughout: names and times from the document are never read as markup.

@@ -3,7 +3,9 @@
 
 #include "core/global_vars.h"
 #include "core/utility.h"
+#include "gui/content_scroll.h"
 #include "gui/handlers.h"
+#include "gui/picture_label.h"
 #include "gui/toolbox.h"
 #include "platform/facilities.h"
 #include "platform/speech.h"
@@ -38,19 +40,24 @@ void set_text_colour(QLabel* label, const char* colour) {
 
 } // namespace
 
-QImage half_size(const QImage& image) {
+QSize half_size(QSize size) {
     // Whole-number halving, any remainder dropped.
-    return image.scaled(image.width() / 2, image.height() / 2, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return {size.width() / 2, size.height() / 2};
 }
 
-QPixmap half_size_donation_picture() {
+QImage half_size(const QImage& image) {
+    return image.scaled(half_size(image.size()), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+DonationPicture read_donation_picture() {
     const QString path = get_resource_path(QStringLiteral("images/donation.png"));
     QImageReader reader(path);
-    const QImage image = reader.read();
-    if (image.isNull())
+    DonationPicture picture{reader.read(), {}};
+    if (picture.normal.isNull())
         throw std::runtime_error("the donation picture " + path.toStdString() + " cannot be read (" +
                                  reader.errorString().toStdString() + ")");
-    return QPixmap::fromImage(half_size(image));
+    picture.doubled = QImageReader(get_resource_path(QStringLiteral("images/donation@2x.png"))).read();
+    return picture;
 }
 
 void set_volume(double val) { Globals::volume.store(val); }
@@ -123,7 +130,6 @@ SettingsTabBuilder::SettingsTabBuilder(const Facilities& platform, QWidget* page
     frame_layout_ = new QVBoxLayout(frame_);
     frame_layout_->setContentsMargins(5, 5, 5, 5);
     frame_layout_->setSpacing(0);
-    page_layout->addWidget(frame_);
 
     upper_block_ = new QWidget(frame_);
     upper_block_->setObjectName(QStringLiteral("settings_frame_1"));
@@ -155,6 +161,10 @@ SettingsFrame SettingsTabBuilder::build() {
     lower->addWidget(right, 1);
 
     attach_reactions();
+    // The tab fills the page; where the window is smaller than the controls need (a tiling desktop's tile), it
+    // scrolls.
+    QWidget* page = frame_->parentWidget();
+    page->layout()->addWidget(new ContentScroll(frame_, page));
     return handles_;
 }
 
@@ -262,9 +272,11 @@ QWidget* SettingsTabBuilder::donation(QWidget* lower_block) {
     auto* donation_label = create_link_label(settings_frame_3b, QStringLiteral("Buy me a coffee!"),
                                              QStringLiteral("Comic Sans MS"), Globals::kofi_page, platform_.browser);
     donation_label->setObjectName(QStringLiteral("donation_label"));
-    auto* donation_png = new QLabel(settings_frame_3b);
+    DonationPicture picture = read_donation_picture();
+    const QSize size = half_size(picture.normal.size());
+    auto* donation_png = new PictureLabel(std::move(picture.normal), std::move(picture.doubled), size,
+                                          settings_frame_3b);
     donation_png->setObjectName(QStringLiteral("donation_png"));
-    donation_png->setPixmap(half_size_donation_picture());
     right->addWidget(donation_label, 0, Qt::AlignRight | Qt::AlignBottom);
     right->addWidget(donation_png, 0, Qt::AlignRight | Qt::AlignBottom);
     return settings_frame_3b;

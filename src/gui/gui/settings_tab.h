@@ -7,16 +7,26 @@
 #include "gui/window.h"
 
 #include <QImage>
-#include <QPixmap>
+#include <QSize>
 
 namespace tavrel {
 
 struct Facilities;
 
-// The picture at half its width and height, each halved by whole-number division.
+// Half the width and height, each halved by whole-number division.
+QSize half_size(QSize size);
+// The picture at half its width and height.
 QImage half_size(const QImage& image);
-// "images/donation.png" at half size; throws when it cannot be read.
-QPixmap half_size_donation_picture();
+
+// The donation picture, shown at half the size of `normal`: "images/donation.png", and "images/donation@2x.png"
+// beside it, the same picture at twice the pixels for screens of scale 2 (null when it cannot be read; the
+// picture is then made from `normal` alone).
+struct DonationPicture {
+    QImage normal;
+    QImage doubled;
+};
+// Throws when "images/donation.png" cannot be read.
+DonationPicture read_donation_picture();
 
 // The slider's change handler: stores the value in Globals::volume.
 void set_volume(double val);

@@ -29,7 +29,10 @@ void set_settings(LineOutput& output, const EventColumn& event_data_left, const 
     settings.volume_slider->set_value(stored.alert_volume);
     Globals::volume.store(settings.volume_slider->value());
 
-    root->resize(stored.window_size.width, stored.window_size.height);
+    // Where the stored size is smaller than the window's contents ask for, the window opens at their size, as it did
+    // when they set its minimum size; the user may make it smaller since they scroll, and a tiling desktop gives it
+    // the size of its tile whatever this is.
+    root->resize(QSize(stored.window_size.width, stored.window_size.height).expandedTo(root->sizeHint()));
     // The stored place is that of the frame's top-left corner, as "Save Settings" writes it (the window's x and y).
     if (stored.window_size.has_position)
         root->place_frame_at({stored.window_size.x, stored.window_size.y});

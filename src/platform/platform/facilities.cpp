@@ -15,7 +15,7 @@
 namespace tavrel {
 
 struct PlatformFacilities::Parts {
-    explicit Parts(QImage tray_image) : tray(make_tray_icons(std::move(tray_image))) {}
+    explicit Parts(TrayImage tray_image) : tray(make_tray_icons(std::move(tray_image))) {}
     std::unique_ptr<HttpClient> http = make_http_client();
     std::unique_ptr<MessageBoxes> boxes = make_message_boxes();
     std::unique_ptr<Browser> browser = make_browser();
@@ -28,7 +28,7 @@ struct PlatformFacilities::Parts {
     Facilities record{*http, *boxes, *browser, *speech, *tray, *windows, *notifier, output};
 };
 
-PlatformFacilities::PlatformFacilities(QImage tray_image)
+PlatformFacilities::PlatformFacilities(TrayImage tray_image)
     : parts_(std::make_unique<Parts>(std::move(tray_image))) {}
 
 PlatformFacilities::~PlatformFacilities() = default;

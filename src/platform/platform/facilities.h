@@ -3,8 +3,7 @@
 #pragma once
 
 #include "core/clock.h"
-
-#include <QImage>
+#include "platform/tray_icon.h"
 
 #include <memory>
 
@@ -39,7 +38,7 @@ struct Facilities {
 class PlatformFacilities final {
 public:
     // `tray_image`: the image of the program's tray icons, read when the program loaded.
-    explicit PlatformFacilities(QImage tray_image);
+    explicit PlatformFacilities(TrayImage tray_image);
     ~PlatformFacilities();
     PlatformFacilities(const PlatformFacilities&) = delete;
     PlatformFacilities& operator=(const PlatformFacilities&) = delete;

@@ -18,11 +18,11 @@ namespace {
 
 class SystemTrayIcon final : public TrayIcon {
 public:
-    SystemTrayIcon(const QString& name, const QImage& image, const QString& title, std::vector<TrayMenuItem> items,
+    SystemTrayIcon(const QString& name, const TrayImage& image, const QString& title, std::vector<TrayMenuItem> items,
                    std::function<void()> clicked)
         : icon_(new QSystemTrayIcon), menu_(new QMenu), title_(title) {
         icon_->setObjectName(name);
-        icon_->setIcon(QIcon(QPixmap::fromImage(image)));
+        icon_->setIcon(tray_icon_of(image));
         icon_->setToolTip(title);
         for (TrayMenuItem& item : items) {
             QAction* action = menu_->addAction(item.label);
@@ -94,22 +94,29 @@ private:
 
 class SystemTrayIcons final : public TrayIcons {
 public:
-    explicit SystemTrayIcons(QImage image) : image_(std::move(image)) {}
-    const QImage& image() const override { return image_; }
+    explicit SystemTrayIcons(TrayImage image) : image_(std::move(image)) {}
+    const TrayImage& image() const override { return image_; }
     // The toolkit is asked only once a notification area is there (notification_area.h).
     bool available() override { return area_->present() && QSystemTrayIcon::isSystemTrayAvailable(); }
-    std::unique_ptr<TrayIcon> make(const QString& name, const QImage& image, const QString& title,
+    std::unique_ptr<TrayIcon> make(const QString& name, const TrayImage& image, const QString& title,
                                    std::vector<TrayMenuItem> menu, std::function<void()> clicked) override {
         return std::make_unique<SystemTrayIcon>(name, image, title, std::move(menu), std::move(clicked));
     }
 
 private:
-    QImage image_;
+    TrayImage image_;
     std::unique_ptr<NotificationArea> area_ = make_notification_area();
 };
 
 } // namespace
 
-std::unique_ptr<TrayIcons> make_tray_icons(QImage image) { return std::make_unique<SystemTrayIcons>(std::move(image)); }
+QIcon tray_icon_of(const TrayImage& image) {
+    QIcon icon;
+    for (const QImage& frame : image)
+        icon.addPixmap(QPixmap::fromImage(frame));
+    return icon;
+}
+
+std::unique_ptr<TrayIcons> make_tray_icons(TrayImage image) { return std::make_unique<SystemTrayIcons>(std::move(image)); }
 
 } // namespace tavrel

@@ -2,7 +2,9 @@
 // a click on the icon itself does.
 #pragma once
 
+#include <QIcon>
 #include <QImage>
+#include <QList>
 #include <QString>
 
 #include <functional>
@@ -10,6 +12,13 @@
 #include <vector>
 
 namespace tavrel {
+
+// The tray icon's image: the picture at each size it comes in (the frames of an ICO file), so that the
+// notification area finds one drawn for the size it shows, also at twice the pixels on a screen of scale 2.
+using TrayImage = QList<QImage>;
+
+// An icon of every frame of the image.
+QIcon tray_icon_of(const TrayImage& image);
 
 struct TrayMenuItem {
     QString label;
@@ -29,18 +38,18 @@ class TrayIcons {
 public:
     virtual ~TrayIcons() = default;
     // The image every icon of the program shows, read when the program loaded.
-    virtual const QImage& image() const = 0;
+    virtual const TrayImage& image() const = 0;
     // Whether the desktop has a notification area to put an icon in right now; one that came up since the last
     // look counts.
     virtual bool available() = 0;
     // A new icon, not yet shown. Destroying it takes it away. `clicked` is called on the interface thread when the
     // icon itself is clicked with any button, or double-clicked, and no menu opens for that click (a notification
     // area that shows no menus, such as swaybar, opens none for the right button either).
-    virtual std::unique_ptr<TrayIcon> make(const QString& name, const QImage& image, const QString& title,
+    virtual std::unique_ptr<TrayIcon> make(const QString& name, const TrayImage& image, const QString& title,
                                            std::vector<TrayMenuItem> menu, std::function<void()> clicked) = 0;
 };
 
 // The toolkit's tray icons, each showing `image`.
-std::unique_ptr<TrayIcons> make_tray_icons(QImage image);
+std::unique_ptr<TrayIcons> make_tray_icons(TrayImage image);
 
 } // namespace tavrel
