@@ -41,7 +41,7 @@ from program_formats import ERROR_HEADER, PROGRAM_TZ, local_stamps, log_entries,
 # offered here as well.
 __all__ = ["Case", "Settings", "main", "main_title", "parse_error_log", "log_entries", "local_stamps", "find_nodes",
            "text_lines", "poll_until", "CaseTimeout", "DOCUMENTS", "PROGRAM_TZ", "CASE_LIMIT", "WINDOW_WAIT",
-           "EXIT_WAIT", "ERROR_HEADER"]
+           "EXIT_WAIT", "ERROR_HEADER", "NormalClose"]
 
 DOCUMENTS = ("version.txt", "events.json", "config.yaml", "tooltips.yaml")
 
@@ -49,6 +49,19 @@ DOCUMENTS = ("version.txt", "events.json", "config.yaml", "tooltips.yaml")
 CASE_LIMIT = 180.0  # a case still running then is stopped and fails
 EXIT_WAIT = 90.0  # for the program to end (WINDOW_WAIT, for a window to appear, is in case_views.py)
 MEMORY_GUARD_KIB = 2 * 1024 * 1024  # the program is stopped once its resident memory passes this (2 GiB)
+
+
+class NormalClose:
+    """For a test case class: closing the program's window ends it with status 0 within `close_limit` seconds,
+    with no error log written."""
+    close_limit = 20.0
+
+    def close(self, case, wid):
+        case.close_window(wid)
+        status = case.wait_exit(self.close_limit)
+        self.assertEqual(status, 0, f"the program did not end with status 0 within {self.close_limit:.0f} s of "
+                                    f"closing ({case.program.status_text()}); stderr:\n{case.stderr()}")
+        self.assertIsNone(case.error_log_text(), "error.log written")
 
 
 class Case(CaseViews):

@@ -39,7 +39,6 @@ RED = "255,0,0"
 ANSWER_LIMIT = 5  # seconds the program gives the notification service to answer
 LEAD = 35  # seconds from launch to the event's start: start-up and the engines' failures come well before
 LINE_WAIT = 90.0  # for an alert line or a notification, counted from the moment it is due
-CLOSE_LIMIT = 20.0
 AFTER_START = 3  # seconds after the start alert by which any late line or call would have come
 # Where the server goes and comes back between the alerts: more time between them, so that a busy machine can
 # restart a server meanwhile.
@@ -55,7 +54,7 @@ def no_speech(case):
             "PULSE_SERVER": f"unix:{case.dir / 'run' / 'no-audio-server'}"}
 
 
-class NotificationsTest(unittest.TestCase):
+class NotificationsTest(harness.NormalClose, unittest.TestCase):
 
     # -- helpers -------------------------------------------------------------------------------------------------
 
@@ -91,13 +90,6 @@ class NotificationsTest(unittest.TestCase):
         texts = [t for _, t, _ in entries]
         self.assertEqual(texts.count(text), 1, f"{text!r} in {texts}")
         return texts.index(text)
-
-    def close(self, case, wid):
-        case.close_window(wid)
-        status = case.wait_exit(CLOSE_LIMIT)
-        self.assertEqual(status, 0, f"the program did not end with status 0 within {CLOSE_LIMIT:.0f} s of closing "
-                                    f"({case.program.status_text()}); stderr:\n{case.stderr()}")
-        self.assertIsNone(case.error_log_text(), "error.log written")
 
     def assert_notification(self, call, body):
         self.assertEqual(call.member, "Notify")

@@ -25,7 +25,6 @@ from test_alerts import FakedClock
 
 BANNER = "~~~ Tavrel Events ~~~"
 LINE_WAIT = 90.0  # for an alert line, a sound or a notification, counted from the moment it is due
-CLOSE_LIMIT = 20.0
 QUIET_LIMIT = 5.0  # the program's limit on a speaking host that stops answering
 DOCS_BASE = {"config.yaml": 'server_delay_new: 0\ndisclaimer: ""\n', "tooltips.yaml": "{}\n"}
 NOT_WORKING = "Spoken alerts are not working ("
@@ -60,7 +59,7 @@ def speech_hosts(pid):
     return hosts
 
 
-class SpeechFaultsTest(unittest.TestCase):
+class SpeechFaultsTest(harness.NormalClose, unittest.TestCase):
 
     def entries(self, case):
         return log_entries(text_lines(case.atspi.text("text", BANNER, prune=["combo box"])))
@@ -91,13 +90,6 @@ class SpeechFaultsTest(unittest.TestCase):
                 return "notified"
             return None
         return poll_until(outcome, LINE_WAIT, interval=0.05, what=f"{line!r} voiced or notified")
-
-    def close(self, case, wid):
-        case.close_window(wid)
-        status = case.wait_exit(CLOSE_LIMIT)
-        self.assertEqual(status, 0, f"the program did not end with status 0 within {CLOSE_LIMIT:.0f} s of closing "
-                                    f"({case.program.status_text()}); stderr:\n{case.stderr()}")
-        self.assertIsNone(case.error_log_text(), "error.log written")
 
     # -- the scenes ----------------------------------------------------------------------------------------------
 

@@ -69,17 +69,22 @@ class Probe:
         return self.proc.returncode
 
 
+def start_display(case, window_manager):
+    """A case's folder, its processes and a private X display, with or without openbox."""
+    case.limit = CaseLimit(300).__enter__()
+    case.dir = Path(tempfile.mkdtemp(prefix="tavrel-wl-"))
+    (case.dir / "run").mkdir(mode=0o700)
+    case.group = ProcessGroup(case.dir)
+    case.display = Display(case.group, lambda: {"PATH": "/usr/bin:/bin", "HOME": str(case.dir),
+                                                "XDG_RUNTIME_DIR": str(case.dir / "run"), "LANG": "C.UTF-8"})
+    case.display.start(window_manager=window_manager)
+    case.env = case.display.env()
+
+
 class WindowListCheck(unittest.TestCase):
 
     def setUp(self):
-        self.limit = CaseLimit(300).__enter__()
-        self.dir = Path(tempfile.mkdtemp(prefix="tavrel-wl-"))
-        (self.dir / "run").mkdir(mode=0o700)
-        self.group = ProcessGroup(self.dir)
-        self.display = Display(self.group, lambda: {"PATH": "/usr/bin:/bin", "HOME": str(self.dir),
-                                                    "XDG_RUNTIME_DIR": str(self.dir / "run"), "LANG": "C.UTF-8"})
-        self.display.start()
-        self.env = self.display.env()
+        start_display(self, window_manager=True)
 
     def tearDown(self):
         self.display.stop_watch()
@@ -174,14 +179,7 @@ class WithoutWindowManager(unittest.TestCase):
     itself."""
 
     def setUp(self):
-        self.limit = CaseLimit(300).__enter__()
-        self.dir = Path(tempfile.mkdtemp(prefix="tavrel-wl-"))
-        (self.dir / "run").mkdir(mode=0o700)
-        self.group = ProcessGroup(self.dir)
-        self.display = Display(self.group, lambda: {"PATH": "/usr/bin:/bin", "HOME": str(self.dir),
-                                                    "XDG_RUNTIME_DIR": str(self.dir / "run"), "LANG": "C.UTF-8"})
-        self.display.start(window_manager=False)
-        self.env = self.display.env()
+        start_display(self, window_manager=False)
 
     def tearDown(self):
         self.group.stop_all()
