@@ -98,6 +98,7 @@ void TestFooter::popup_position() {
     QVERIFY(QTest::qWaitForWindowExposed(root_));
     QWidget* owner = root_->findChild<QWidget*>(widget);
     QVERIFY(owner);
+    QCursor::setPos(QPoint(0, 0)); // away from the window
 
     ToolTip::show(owner, QStringLiteral("hover text"));
     QVERIFY(ToolTip::tooltip);
@@ -108,6 +109,16 @@ void TestFooter::popup_position() {
     QVERIFY(popup->isVisible());
     QCOMPARE(popup->parentWidget(), owner);
     QVERIFY(popup->windowFlags().testFlag(Qt::FramelessWindowHint));
+    QVERIFY(popup->windowFlags().testFlag(Qt::WindowTransparentForInput));
+
+    // With the pointer where the popup would open (the desktop placed the window elsewhere than the program
+    // thinks), it opens below the pointer, the same distance in from the left.
+    const QPoint pointer = corner + QPoint(40, 30);
+    QCursor::setPos(pointer);
+    ToolTip::show(owner, QStringLiteral("hover text"));
+    QVERIFY(ToolTip::tooltip);
+    QVERIFY2(!ToolTip::tooltip->geometry().contains(pointer), "the popup lies under the pointer");
+    QCOMPARE(ToolTip::tooltip->pos(), QPoint(corner.x() + 25, pointer.y() + 20));
 }
 
 void TestFooter::popup_text_is_plain_data() {

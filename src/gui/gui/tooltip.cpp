@@ -9,10 +9,21 @@ namespace tavrel {
 
 namespace {
 
+// Where a popup of `size` opens when asked for `position`: never over the pointer, where it would hide what the
+// pointer is on (a desktop whose idea of the window's place is some pixels off opens it there); below the pointer
+// instead.
+QPoint clear_of_pointer(QPoint position, QSize size) {
+    const QPoint pointer = QCursor::pos();
+    if (!QRect(position, size).contains(pointer))
+        return position;
+    return {position.x(), pointer.y() + 20};
+}
+
 void open_at(QWidget* owner, const QString& text, QPoint position) {
     // A popup still open is closed first, so at most one is ever open.
     ToolTip::hide();
-    auto* popup = new QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint);
+    // A hover text takes no input: a click meant for what lies below reaches it.
+    auto* popup = new QWidget(owner, Qt::ToolTip | Qt::FramelessWindowHint | Qt::WindowTransparentForInput);
     popup->setObjectName(QStringLiteral("tooltip"));
     popup->setAttribute(Qt::WA_ShowWithoutActivating);
     popup->setStyleSheet(QStringLiteral("QWidget#tooltip { background: #ffffe0; border: 1px solid black; }"
@@ -26,7 +37,7 @@ void open_at(QWidget* owner, const QString& text, QPoint position) {
     label->setContentsMargins(5, 2, 5, 2);
     layout->addWidget(label);
     popup->adjustSize();
-    popup->move(position);
+    popup->move(clear_of_pointer(position, popup->size()));
     ToolTip::tooltip = popup;
     popup->show();
 }
