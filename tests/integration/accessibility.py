@@ -22,13 +22,14 @@ class Accessibility:
     """The AT-SPI queries against process `pid` on the accessibility bus that `env()` leads to. `wrap`, when given,
     turns each query's command into the one to run (e.g. as another user, whose session bus turns others away)."""
 
-    def __init__(self, pid, env, wrap=None):
+    def __init__(self, pid, env, wrap=None, tool=ATSPI_TOOL):
         self.pid = pid
         self.env = env
         self.wrap = wrap or list
+        self.tool = tool  # the query script (a copy another user can read, with `wrap`)
 
     def _query(self, *args, timeout):
-        cp = run(self.wrap([SYSTEM_PYTHON, str(ATSPI_TOOL), *args, "--pid", str(self.pid)]), env=self.env(),
+        cp = run(self.wrap([SYSTEM_PYTHON, str(self.tool), *args, "--pid", str(self.pid)]), env=self.env(),
                  timeout=timeout)
         try:
             return json.loads(cp.stdout.decode())

@@ -15,7 +15,7 @@ import re
 from pathlib import Path
 
 import docserver
-from accessibility import Accessibility, text_lines
+from accessibility import ATSPI_TOOL, Accessibility, text_lines
 from command_line import Settings
 from desktops import SESSION_PATH, Sway, as_user
 from harness import DOCUMENTS
@@ -60,10 +60,12 @@ class DesktopProgram:
         """Starts the program on Qt's platform `qpa` ("wayland" or "xcb") in a working folder of its own, and waits
         until its footer's buttons can be read."""
         work = self.desktop.user_folder(self.desktop.dir / "program")
-        self.proc = self.desktop.spawn("program", [Settings.program], qpa=qpa, cwd=work, env={
+        program = self.desktop.shared_copy(Settings.program)
+        self.proc = self.desktop.spawn("program", [str(program)], qpa=qpa, cwd=work, env={
             "TZ": PROGRAM_TZ, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
         self.atspi = Accessibility(self.proc.pid, self.desktop.env,
-                                   wrap=lambda argv: as_user(self.desktop.uid, self.desktop.gid, argv))
+                                   wrap=lambda argv: as_user(self.desktop.uid, self.desktop.gid, argv),
+                                   tool=self.desktop.shared_copy(ATSPI_TOOL))
         self.atspi.extents("push button", "Hide Client", wait=WAIT)
         return self.proc
 

@@ -27,6 +27,7 @@ import os
 import pwd
 import re
 import shlex
+import shutil
 import signal
 from pathlib import Path
 
@@ -115,6 +116,31 @@ class DesktopSession(XViews):
         os.chmod(path, 0o700)
         return path
 
+    def shared_copy(self, source):
+        """A copy of file `source`, for the session's user to read or run, in a folder that others may enter:
+        the work tree may lie in a folder that only its owner may enter (a fresh clone in a `mktemp -d` folder).
+        A program's `images/` and a script's modules beside it (`*.py`) come along. Copied once a session."""
+        source = Path(source)
+        shared = self.dir / "shared" / source.parent.name
+        copy = shared / source.name
+        if not copy.exists():
+            shared.mkdir(parents=True, exist_ok=True)
+            for folder in (self.dir / "shared", shared):
+                os.chmod(folder, 0o755)
+            beside = sorted(source.parent.glob("*.py")) if source.suffix == ".py" else [source]
+            for path in beside:
+                shutil.copy2(path, shared / path.name)
+                os.chmod(shared / path.name, 0o755 if os.access(path, os.X_OK) else 0o644)
+            images = source.parent / "images"
+            if source.suffix != ".py" and images.is_dir():
+                shutil.copytree(images, shared / "images", dirs_exist_ok=True)
+                for root, dirs, files in os.walk(shared / "images"):
+                    for name in dirs:
+                        os.chmod(Path(root) / name, 0o755)
+                    for name in files:
+                        os.chmod(Path(root) / name, 0o644)
+        return copy
+
     def user_file(self, path, text, mode=0o600):
         path = Path(path)
         path.write_text(text)
@@ -155,8 +181,8 @@ class DesktopSession(XViews):
     def spawn(self, name, argv, *, qpa=None, env=None, cwd=None):
         """Starts `argv` in the session as its user (a Proc in the case's group, stopped with the case).
         `env` adds to or overrides the session's environment (e.g. a fresh HOME made with `user_folder`); `cwd`
-        defaults to the user's working folder. Files the user must read (a program, its data) must be readable
-        by others, as the build folder of a work tree under /work is."""
+        defaults to the user's working folder. Files the user must read (a program, a script) are passed through
+        `shared_copy`."""
         return self.group.spawn(name, as_user(self.uid, self.gid, argv), env=self.env(qpa, env),
                                 cwd=str(cwd or self.work))
 

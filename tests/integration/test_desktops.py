@@ -39,7 +39,8 @@ def xmessage_button(desktop, wid, content=None):
 
 
 def start_item(desktop):
-    item = desktop.spawn("item", [SYSTEM_PYTHON, str(HERE / "sni_item.py"), "--colour", "%02x%02x%02x" % ITEM_COLOUR])
+    script = desktop.shared_copy(HERE / "sni_item.py")
+    item = desktop.spawn("item", [SYSTEM_PYTHON, str(script), "--colour", "%02x%02x%02x" % ITEM_COLOUR])
     poll_until(lambda: item.poll() is None and "registered" in item.stdout() or item.poll() is not None, 60,
                what="the tray item to register")
     if item.poll() is not None:

@@ -16,7 +16,7 @@ import unittest
 from pathlib import Path
 
 import docserver
-from accessibility import Accessibility
+from accessibility import ATSPI_TOOL, Accessibility
 from command_line import Settings, main
 from desktop_case import DesktopCase
 from desktops import as_user
@@ -78,11 +78,12 @@ class NarrowTileTest(unittest.TestCase):
             sway.wait_view(lambda v, n=n: v.name == f"Filler {n}" and v.visible)
         home = sway.user_folder(case.dir / "program-home")
         work = sway.user_folder(case.dir / "program-work")
-        program = sway.spawn("program", [Settings.program], qpa=qpa, cwd=work, env={
+        program = sway.spawn("program", [str(sway.shared_copy(Settings.program))], qpa=qpa, cwd=work, env={
             "HOME": str(home), "TZ": PROGRAM_TZ, "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"})
         view = sway.wait_view(lambda v: v.name == main_title() and v.visible, what="the program's window")
         self.assertEqual(view.shell, "xwayland" if qpa == "xcb" else "xdg_shell")
-        atspi = Accessibility(program.pid, sway.env, lambda argv: as_user(sway.uid, sway.gid, argv))
+        atspi = Accessibility(program.pid, sway.env, lambda argv: as_user(sway.uid, sway.gid, argv),
+                              tool=sway.shared_copy(ATSPI_TOOL))
 
         # The tile is a third of the output; the window takes its size (sway's tree tells the tile, the program
         # its own size), once the program has laid itself out to it.
