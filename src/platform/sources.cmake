@@ -25,6 +25,7 @@ set(TAVREL_PLATFORM_SOURCES
     ${tavrel_platform_dir}/standard_output.cpp ${tavrel_platform_dir}/standard_output.h
     ${tavrel_platform_dir}/tray_icon.cpp ${tavrel_platform_dir}/tray_icon.h
     ${tavrel_platform_dir}/notification_area.h
+    ${tavrel_platform_dir}/popup_window.cpp ${tavrel_platform_dir}/popup_window.h
 )
 
 # The desktop's window list, every system's part: plain C++, no Qt.

@@ -67,6 +67,8 @@ private slots:
 
     void popup_position_data();
     void popup_position();
+    void popup_place_data();
+    void popup_place();
     void popup_text_is_plain_data();
     void popup_text_is_plain();
     void hide_without_popup_and_twice();
@@ -119,6 +121,55 @@ void TestFooter::popup_position() {
     QVERIFY(ToolTip::tooltip);
     QVERIFY2(!ToolTip::tooltip->geometry().contains(pointer), "the popup lies under the pointer");
     QCOMPARE(ToolTip::tooltip->pos(), QPoint(corner.x() + 25, pointer.y() + 20));
+}
+
+void TestFooter::popup_place_data() {
+    QTest::addColumn<QPoint>("asked");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<QRect>("widget");
+    QTest::addColumn<QPoint>("pointer");
+    QTest::addColumn<std::optional<QRect>>("window");
+    QTest::addColumn<QPoint>("expected");
+    const std::optional<QRect> known;
+    // A footer button near the bottom of a 636x750 window whose place the desktop keeps to itself (Wayland).
+    const QRect window(0, 0, 636, 750);
+    const QRect button(102, 722, 100, 24);
+    const QSize text(340, 34);
+    QTest::newRow("as asked") << QPoint(127, 747) << text << button << QPoint(152, 734) << known << QPoint(127, 747);
+    QTest::newRow("over the pointer: below it")
+        << QPoint(127, 747) << text << button << QPoint(152, 760) << known << QPoint(127, 780);
+    QTest::newRow("inside the window: as asked")
+        << QPoint(127, 300) << text << QRect(102, 275, 100, 24) << QPoint(152, 287) << std::optional(window)
+        << QPoint(127, 300);
+    QTest::newRow("past the window's bottom: above the widget")
+        << QPoint(127, 747) << text << button << QPoint(152, 734) << std::optional(window) << QPoint(127, 686);
+    QTest::newRow("past its right edge: moved in")
+        << QPoint(500, 300) << text << QRect(475, 275, 100, 24) << QPoint(520, 287) << std::optional(window)
+        << QPoint(296, 300);
+    QTest::newRow("wider than the window: at its left edge")
+        << QPoint(127, 300) << QSize(700, 34) << QRect(102, 275, 100, 24) << QPoint(152, 287)
+        << std::optional(window) << QPoint(0, 300);
+    QTest::newRow("over the pointer in a tall widget: above it")
+        << QPoint(25, 625) << QSize(300, 60) << QRect(0, 600, 636, 100) << QPoint(30, 650) << std::optional(window)
+        << QPoint(25, 538);
+    QTest::newRow("at the window's top, over the pointer: below the pointer")
+        << QPoint(25, 25) << QSize(300, 60) << QRect(0, 0, 636, 100) << QPoint(30, 50) << std::optional(window)
+        << QPoint(25, 70);
+    QTest::newRow("taller than the window: as without it")
+        << QPoint(127, 300) << QSize(300, 800) << QRect(102, 295, 100, 24) << QPoint(152, 310)
+        << std::optional(window) << QPoint(127, 330);
+}
+
+void TestFooter::popup_place() {
+    QFETCH(QPoint, asked);
+    QFETCH(QSize, size);
+    QFETCH(QRect, widget);
+    QFETCH(QPoint, pointer);
+    QFETCH(std::optional<QRect>, window);
+    QFETCH(QPoint, expected);
+    const QPoint place = tavrel::popup_place(asked, size, widget, pointer, window);
+    QCOMPARE(place, expected);
+    QVERIFY(!QRect(place, size).contains(pointer));
 }
 
 void TestFooter::popup_text_is_plain_data() {

@@ -5,7 +5,8 @@ window on XWayland (xmessage titled TavrelOnline, as a game under Wine is), read
 "Hide Client" and a click on the tray icon in the bar bring both windows back; "Minimize Client" says the desktop
 kept the window on screen (sway has no minimised state) and "Hide Client" right after it hides it; a notification
 area that comes up after the program is used at the next press; a native Wayland game window is not found, and the
-activity log says why. Under weston, whose X window manager keeps no _NET_CLIENT_LIST, the program (on XWayland,
+activity log says why; hover texts open clear of the pointer, let a press through and behave the same after tray
+modes as before. Under weston, whose X window manager keeps no _NET_CLIENT_LIST, the program (on XWayland,
 as weston offers no pointer to press with) finds the game window.
 
     python3 tests/integration/test_desktop_client_control.py --program build/tavrel-events [-v] [-k NAME]
@@ -41,6 +42,7 @@ NOT_FOUND_WAYLAND = ("The game's window was not found: on a Wayland desktop only
                      "found (a game under Wine is one), and no such window has a title of 12 letters, digits or "
                      "underscores.")
 NO_TRAY_KEPT = f"No system tray: the desktop kept {GAME} window on screen"
+HOVER = (255, 255, 224)  # the hover text's background
 
 
 def window_list_probe():
@@ -153,6 +155,46 @@ class SwayClientControl(unittest.TestCase):
             icon = self.hidden_behind_the_icon(game, quiet)
             self.click_icon_and_wait(icon, game, 1)
             self.assertFalse([line for line in self.program.lines() if line.startswith("Minimized")])
+
+    def hover(self, name):
+        """Moves sway's pointer onto the footer's button `name` as a hand would, from 30 pixels left of it inside
+        the window; the hover text's box once it shows, which is never under the pointer."""
+        x, y = self.program.button_centre(name)
+        view = self.sway.wait_view(lambda v: v.name == main_title() and v.pid == self.program.proc.pid)
+        x, y = view.rect[0] + x, view.rect[1] + y
+        for step in (30, 15, 0):
+            self.sway.move(x - step, y)
+        box = self.sway.wait_colour(HOVER)
+        self.assertFalse(box[0] <= x < box[0] + box[2] and box[1] <= y < box[1] + box[3],
+                         f"the hover text {box} lies under the pointer at {x},{y}")
+        return box
+
+    def no_hover_text(self):
+        poll_until(lambda: self.sway.pixels().find(HOVER) is None, WAIT, interval=0.1, what="no hover text")
+
+    def test_hover_texts_before_and_after_tray_modes(self):
+        # A hover text shows while the pointer is on its widget and goes when the pointer leaves, the same after a
+        # tray mode and a click on the icon as before: none stays from before, and the next ones open without a
+        # click into the window first.
+        with DesktopCase(self, limit=CASE_LIMIT) as case:
+            self.start(case)
+            quiet = self.sway.pixels()
+            game = self.start_game()
+            self.program.launch("wayland")
+            bar = self.sway.bar_rect()
+            for round in range(3):
+                with self.subTest(round=round):
+                    minimize = self.hover("Minimize Client")
+                    self.sway.move(bar[0] + 5, bar[1] + bar[3] // 2)
+                    self.no_hover_text()
+                    save = self.hover("Save Settings")
+                    # Straight from one widget to the next: the first text closes, the second opens.
+                    self.assertEqual(self.hover("Minimize Client"), minimize)
+                    self.assertNotEqual(minimize, save)
+                    self.assertEqual(self.press("Hide Client", 0), [])
+                    icon = self.hidden_behind_the_icon(game, quiet)
+                    self.click_icon_and_wait(icon, game, 1)
+                    self.no_hover_text()
 
     def test_notification_area_that_comes_up_later(self):
         with DesktopCase(self, limit=CASE_LIMIT) as case:

@@ -8,6 +8,8 @@ namespace tavrel {
 
 namespace {
 
+QPoint entry_position;
+
 class HoverFilter final : public QObject {
 public:
     HoverFilter(QWidget* widget, std::function<void()> enter, std::function<void()> leave)
@@ -15,10 +17,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() == QEvent::Enter && enter_)
-            run_handler("pointer entry", enter_);
-        else if (event->type() == QEvent::Leave && leave_)
+        if (event->type() == QEvent::Enter) {
+            if (const auto* entry = dynamic_cast<QEnterEvent*>(event))
+                entry_position = entry->globalPosition().toPoint();
+            if (enter_)
+                run_handler("pointer entry", enter_);
+        } else if (event->type() == QEvent::Leave && leave_) {
             run_handler("pointer exit", leave_);
+        }
         return QObject::eventFilter(watched, event);
     }
 
@@ -50,6 +56,8 @@ private:
 void bind_hover(QWidget* widget, std::function<void()> enter, std::function<void()> leave) {
     widget->installEventFilter(new HoverFilter(widget, std::move(enter), std::move(leave)));
 }
+
+QPoint last_entry_position() { return entry_position; }
 
 void bind_left_press(QWidget* widget, std::function<void()> press, SecondPress second) {
     widget->installEventFilter(new PressFilter(widget, std::move(press), second));

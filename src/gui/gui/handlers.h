@@ -24,6 +24,11 @@ template <typename Body> void run_handler(const char* what, Body&& body) noexcep
 // Calls `enter` when the pointer enters the widget and `leave` when it leaves it.
 void bind_hover(QWidget* widget, std::function<void()> enter, std::function<void()> leave);
 
+// Where the pointer was (screen coordinates, as the toolkit gives them) when it last entered a widget bound with
+// bind_hover. Unlike the toolkit's pointer position, this is right also where the desktop reports the pointer to
+// a window only while it moves inside it (Wayland), and the pointer came straight onto the widget from elsewhere.
+QPoint last_entry_position();
+
 // Whether a press that follows another within the double-click interval, which the toolkit delivers as a double
 // click, counts as a press of its own.
 enum class SecondPress { ignored, counts };
