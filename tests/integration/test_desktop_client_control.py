@@ -214,6 +214,13 @@ class SwayClientControl(unittest.TestCase):
             self.assertEqual(self.press("Hide Client", 0), [])
             icon = self.hidden_behind_the_icon(game, quiet)
             self.click_icon_and_wait(icon, game, 1)
+            # The bar goes during a tray mode: a few seconds later both windows come back by themselves.
+            self.assertEqual(self.press("Hide Client", 0), [])
+            self.hidden_behind_the_icon(game, quiet)
+            before = len(self.program.lines())
+            self.sway.stop_bar()
+            self.assertEqual(self.program.wait_lines(before, 1), [f"System tray gone: brought back {GAME} window"])
+            poll_until(lambda: self.shown(game), WAIT, interval=0.1, what="both windows back")
 
 
 @unittest.skipIf(MISSING, f"missing {MISSING}: run scripts/install-deps.sh")
