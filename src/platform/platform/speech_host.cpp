@@ -4,6 +4,7 @@
 
 #include "core/speech_protocol.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include <QProcess>
 
@@ -52,6 +53,11 @@ public:
         } else {
             process_->deleteLater();
         }
+        // One whose end or deletion the event loop no longer gets to (the program is ending) goes with the
+        // application object.
+        if (QCoreApplication* application = QCoreApplication::instance();
+            application && process_->thread() == application->thread())
+            process_->setParent(application);
     }
 
     void set_voice(const QString& name, double volume) override {
