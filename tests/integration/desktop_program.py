@@ -104,12 +104,15 @@ class DesktopProgram:
         window_x, window_y = self.atspi.read("filler", main_title(), wait=WAIT)["extents"][:2]
         return x - window_x + width // 2, y - window_y + height // 2
 
-    def press(self, name):
-        """A press of the first mouse button on the button with sway's pointer, at its place in the window added to
-        where sway has the window."""
+    def button_on_screen(self, name):
+        """The button's centre on sway's screen: its place in the window added to where sway has the window."""
         x, y = self.button_centre(name)
         view = self.desktop.wait_view(lambda v: v.name == main_title() and v.pid == self.proc.pid)
-        self.desktop.click(view.rect[0] + x, view.rect[1] + y)
+        return view.rect[0] + x, view.rect[1] + y
+
+    def press(self, name):
+        """A press of the first mouse button on the button with sway's pointer."""
+        self.desktop.click(*self.button_on_screen(name))
 
     def press_on_x(self, name):
         """A press sent to the program's X window (the program on XWayland) at the button's place in the window,

@@ -159,9 +159,7 @@ class SwayClientControl(unittest.TestCase):
     def hover(self, name):
         """Moves sway's pointer onto the footer's button `name` as a hand would, from 30 pixels left of it inside
         the window; the hover text's box once it shows, which is never under the pointer."""
-        x, y = self.program.button_centre(name)
-        view = self.sway.wait_view(lambda v: v.name == main_title() and v.pid == self.program.proc.pid)
-        x, y = view.rect[0] + x, view.rect[1] + y
+        x, y = self.program.button_on_screen(name)
         for step in (30, 15, 0):
             self.sway.move(x - step, y)
         box = self.sway.wait_colour(HOVER)

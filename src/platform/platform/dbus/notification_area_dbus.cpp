@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace tavrel {
 
@@ -167,31 +168,40 @@ private:
                          });
     }
 
-    // An XEmbed tray, which Qt uses on its X11 platform only: asked on the toolkit's own connection.
-    static bool xembed_tray() {
+    // An XEmbed tray, which Qt uses on its X11 platform only: asked on the toolkit's own connection. The selections'
+    // names are looked up once; each look asks only for their owners, all requests sent before any answer is read.
+    bool xembed_tray() {
         if (QGuiApplication::platformName() != QStringLiteral("xcb"))
             return false;
         auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
         xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
         if (!connection || xcb_connection_has_error(connection))
             return false;
-        const int screens = std::min(xcb_setup_roots_length(xcb_get_setup(connection)), max_screens);
-        for (int screen = 0; screen < screens; ++screen) {
-            const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
-            xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(
-                connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str()),
-                nullptr);
-            if (!atom)
-                continue;
-            xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(
-                connection, xcb_get_selection_owner(connection, atom->atom), nullptr);
-            const bool owned = owner && owner->owner != XCB_NONE;
-            std::free(owner);
-            std::free(atom);
-            if (owned)
-                return true;
+        if (!tray_selections_) {
+            const int screens = std::min(xcb_setup_roots_length(xcb_get_setup(connection)), max_screens);
+            std::vector<xcb_intern_atom_cookie_t> asked;
+            for (int screen = 0; screen < screens; ++screen) {
+                const std::string name = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
+                asked.push_back(
+                    xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.c_str()));
+            }
+            tray_selections_.emplace();
+            for (const xcb_intern_atom_cookie_t cookie : asked)
+                if (xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(connection, cookie, nullptr)) {
+                    tray_selections_->push_back(atom->atom);
+                    std::free(atom);
+                }
         }
-        return false;
+        std::vector<xcb_get_selection_owner_cookie_t> asked;
+        for (const xcb_atom_t selection : *tray_selections_)
+            asked.push_back(xcb_get_selection_owner(connection, selection));
+        bool owned = false;
+        for (const xcb_get_selection_owner_cookie_t cookie : asked) {
+            xcb_get_selection_owner_reply_t* owner = xcb_get_selection_owner_reply(connection, cookie, nullptr);
+            owned = owned || (owner && owner->owner != XCB_NONE);
+            std::free(owner);
+        }
+        return owned;
     }
 
     std::shared_ptr<Connecting> connecting_ = std::make_shared<Connecting>();
@@ -202,6 +212,7 @@ private:
     bool ask_again_ = false;
     WatcherSignals signals_{[this] { ask(); }, [this] { connect_session(); }};
     std::unique_ptr<QDBusServiceWatcher> watcher_;
+    std::optional<std::vector<xcb_atom_t>> tray_selections_;
     BlockingCallThread connector_;
 };
 
